@@ -1,0 +1,33 @@
+#include "LaunchBeforeCommand.h"
+#include "StateMyApp.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstring>
+
+Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+
+int main(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("halvo_network %s\n", HALVO_VERSION);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    StateMyApp::configureApplication(app);
+
+    try {
+        LaunchBeforeCommand::setUp();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "setUp : " << error.what();
+    }
+
+    StateMyApp root;
+    root.start();
+    return app.exec();
+}

@@ -1,0 +1,19 @@
+#include "IsolateWorker.h"
+
+#include "JSONCallExecutor.h"
+#include "NativeBinder.h"
+
+IsolateWorker::IsolateWorker(QString libraryName) : _libraryName(std::move(libraryName)) {}
+
+IsolateWorker::~IsolateWorker() = default;
+
+void IsolateWorker::announce() {
+    emit ready();
+}
+
+void IsolateWorker::handle(JSONCallContext context) {
+    if (!_binder)
+        _binder = std::make_unique<NativeBinder>(_libraryName);
+    JSONCallExecutor executor(std::move(context));
+    emit replied(executor.doNativeCall(*_binder));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "JSONCallMessages.h"
+
+#include <QObject>
+
+#include <memory>
+
+class NativeBinder;
+
+// Lives on the engine thread and performs the engine calls one at a time, in arrival order.
+class IsolateWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit IsolateWorker(QString libraryName);
+    ~IsolateWorker() override;
+
+public slots:
+    // First act on the worker thread: tell the event loop that requests may now be sent.
+    void announce();
+    void handle(JSONCallContext context);
+
+signals:
+    void ready();
+    void replied(JSONCallRsp rsp);
+
+private:
+    QString _libraryName;
+    std::unique_ptr<NativeBinder> _binder; // created by the first call
+};

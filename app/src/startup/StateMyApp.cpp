@@ -1,0 +1,155 @@
+#include "StateMyApp.h"
+
+#include "AppInfo.h"
+#include "AssetPaths.h"
+#include "LangTranslations.h"
+#include "LaunchAfterCommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoroTask>
+#include <QDebug>
+#include <QIcon>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+namespace {
+LangTranslations *translations() {
+    static LangTranslations *table = nullptr;
+    if (table == nullptr) {
+        table = new LangTranslations(qApp);
+        QCoreApplication::installTranslator(table);
+    }
+    return table;
+}
+} // namespace
+
+StateMyApp::StateMyApp(QObject *parent) : QObject(parent) {}
+
+StateMyApp::~StateMyApp() {
+    if (_window)
+        _window->removeEventFilter(this);
+}
+
+void StateMyApp::configureApplication(QApplication &app) {
+    QApplication::setApplicationName(QStringLiteral("halvo_network"));
+    QApplication::setOrganizationName(QStringLiteral("Halvo"));
+    QApplication::setApplicationVersion(AppInfo::version());
+    // Closing the window only hides it; the tray's Exit ends the program.
+    app.setQuitOnLastWindowClosed(false);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    translations();
+}
+
+void StateMyApp::start() {
+    _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    _engine->rootContext()->setContextProperty(QStringLiteral("appState"), this);
+    _engine->rootContext()->setContextProperty(QStringLiteral("assetsUrl"), AssetPaths::assetUrl(QString()));
+    _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Halvo/qml/MyApp.qml")));
+    const auto roots = _engine->rootObjects();
+    _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!_window) {
+        qWarning() << "the main window could not be created";
+        return;
+    }
+    QApplication::setWindowIcon(QIcon(AssetPaths::asset(QStringLiteral("images/app_icon.ico"))));
+
+    // Window events: closing hides (or minimises where there is no tray).
+    _window->installEventFilter(this);
+    _initSystemTray();
+    _closeIntercepted = true;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &StateMyApp::didChangeAppLifecycleState);
+
+    // The start-up steps that need the window run once its first frame is on screen.
+    connect(_window, &QQuickWindow::frameSwapped, this, &StateMyApp::runLaunchAfterCommand,
+            Qt::SingleShotConnection);
+}
+
+void StateMyApp::runLaunchAfterCommand() {
+    [](StateMyApp *self) -> QCoro::Task<> {
+        QPointer<StateMyApp> guard(self);
+        co_await LaunchAfterCommand::setUp();
+        if (!guard)
+            co_return;
+        guard->_startupFinished = true;
+        emit guard->startupFinishedChanged();
+    }(this);
+}
+
+void StateMyApp::_initSystemTray() {
+    if (!_tray) {
+        _tray = std::make_unique<QSystemTrayIcon>();
+        connect(_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                        showWindow();
+                });
+    }
+    _tray->setIcon(QIcon(AssetPaths::asset(QStringLiteral("images/app_icon.ico"))));
+    _tray->setToolTip(tr("appTitle"));
+
+    auto menu = std::make_unique<QMenu>();
+    QAction *version = menu->addAction(tr("ver") + QStringLiteral(" Halvo Edge V") + AppInfo::version());
+    version->setEnabled(false);
+    QAction *show = menu->addAction(tr("show"));
+    connect(show, &QAction::triggered, this, &StateMyApp::showWindow);
+    QAction *check = menu->addAction(tr("checkUpdate"));
+    connect(check, &QAction::triggered, this, &StateMyApp::checkUpdatesRequested);
+    QAction *exit = menu->addAction(tr("exit"));
+    connect(exit, &QAction::triggered, this, &StateMyApp::exitApplication);
+    _menuItems = {version, show, check, exit};
+    _tray->setContextMenu(menu.get());
+    _menu = std::move(menu);
+    _tray->show();
+}
+
+void StateMyApp::showWindow() {
+    if (!_window)
+        return;
+    if (_window->windowStates() & Qt::WindowMinimized)
+        _window->setWindowStates(_window->windowStates() & ~Qt::WindowMinimized);
+    _window->show();
+    _window->raise();
+    _window->requestActivate();
+}
+
+void StateMyApp::exitApplication() {
+    // The node's stop request joins here once the daemon bridge exists; it is not awaited.
+    _closeIntercepted = false;
+    if (_tray)
+        _tray->hide();
+    if (_window)
+        _window->close();
+    QCoreApplication::quit();
+}
+
+bool StateMyApp::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _window && event->type() == QEvent::Close && _closeIntercepted) {
+        event->ignore();
+        onWindowClose();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StateMyApp::onWindowClose() {
+    if (!_window)
+        return;
+    // Without a system tray a hidden window could never be brought back: minimise instead.
+    if (_tray && QSystemTrayIcon::isSystemTrayAvailable())
+        _window->hide();
+    else
+        _window->showMinimized();
+}
+
+void StateMyApp::didChangeAppLifecycleState(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive)
+        emit applicationResumed();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QApplication;
+class QAction;
+class QMenu;
+class QQmlApplicationEngine;
+#include <QQuickWindow>
+class QSystemTrayIcon;
+class LangTranslations;
+
+// The root of the user interface: the window, the splash that gives way to the home page,
+// the tray icon with its menu, and the window and application events.
+class StateMyApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool startupFinished READ startupFinished NOTIFY startupFinishedChanged)
+public:
+    explicit StateMyApp(QObject *parent = nullptr);
+    ~StateMyApp() override;
+
+    // Names the application (its data folders follow from these) and sets the look.
+    static void configureApplication(QApplication &app);
+
+    // Loads the root view, builds the tray and starts listening for window events.
+    void start();
+
+    bool startupFinished() const { return _startupFinished; }
+    QQuickWindow *window() const { return _window; }
+    QSystemTrayIcon *tray() const { return _tray.get(); }
+    QList<QAction *> menuItems() const { return _menuItems; }
+    bool closeIntercepted() const { return _closeIntercepted; }
+
+    // Builds the tray again, so that its texts follow the current language.
+    void _initSystemTray();
+
+public slots:
+    void showWindow();
+    // The tray's Exit: asks the node to stop without waiting, then ends the program.
+    void exitApplication();
+
+signals:
+    void startupFinishedChanged();
+    void checkUpdatesRequested();
+    void applicationResumed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onWindowClose();
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    void runLaunchAfterCommand();
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QPointer<QQuickWindow> _window;
+    std::unique_ptr<QSystemTrayIcon> _tray;
+    std::unique_ptr<QMenu> _menu;
+    QList<QAction *> _menuItems;
+    bool _closeIntercepted = false;
+    bool _startupFinished = false;
+};

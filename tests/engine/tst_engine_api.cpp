@@ -1,0 +1,270 @@
+// The engine library through its C interface: the daemon's life cycle, the configuration
+// store, the node key, and requests that are malformed in every way we could think of.
+#include "nodecore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <sys/stat.h>
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+// One call through the C interface: the reply text, freed with FreeCString.
+std::string call(const std::string &request) {
+    std::string buffer = request;
+    char *reply = JSONCall(buffer.data());
+    if (reply == nullptr)
+        return {};
+    std::string text(reply);
+    FreeCString(reply);
+    return text;
+}
+
+std::string envelope(const std::string &method, const std::string &params) {
+    ojson req;
+    req["method"] = method;
+    req["JSONParams"] = params;
+    return req.dump();
+}
+
+ojson callJson(const std::string &method, const ojson &params) {
+    return ojson::parse(call(envelope(method, params.is_null() ? std::string() : params.dump())));
+}
+
+ojson stateData() {
+    const ojson reply = callJson("state", nullptr);
+    return ojson::parse(reply["data"].get<std::string>());
+}
+
+} // namespace
+
+class TestEngineApi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replyEnvelopeHasFixedKeys();
+    void daemonLifeCycle();
+    void startRefusesBadRepoPath();
+    void mergeConfigWritesAtomically();
+    void mergeConfigRejectsInvalidToml();
+    void signVerifiesWithNodeKey();
+    void signRefusesEmptyHash();
+    void malformedRequests_data();
+    void malformedRequests();
+    void methodsOfLaterReleasesSaySo();
+    void freeCStringAcceptsNull();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestEngineApi::replyEnvelopeHasFixedKeys() {
+    const ojson reply = ojson::parse(call(envelope("state", "")));
+    QCOMPARE(reply.size(), size_t(3));
+    auto it = reply.begin();
+    QCOMPARE(QString::fromStdString(it.key()), QStringLiteral("code"));
+    QCOMPARE(QString::fromStdString((++it).key()), QStringLiteral("msg"));
+    QCOMPARE(QString::fromStdString((++it).key()), QStringLiteral("data"));
+    QVERIFY(reply["data"].is_string());
+}
+
+void TestEngineApi::daemonLifeCycle() {
+    const std::string repo = QDir(_dir.path()).filePath("中文 repo").toStdString();
+    const std::string log = QDir(_dir.path()).filePath("edge.log").toStdString();
+    ojson params;
+    params["repoPath"] = repo;
+    params["logPath"] = log;
+    params["locatorURL"] = "http://127.0.0.1:1/locator";
+
+    QCOMPARE(stateData()["running"].get<bool>(), false);
+    QCOMPARE(callJson("stopDaemon", nullptr)["code"].get<int>(), -977);
+    QCOMPARE(callJson("restart", ojson::object())["code"].get<int>(), -977);
+
+    QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), 0);
+    QVERIFY(QDir(QString::fromStdString(repo)).exists());
+    QCOMPARE(stateData()["running"].get<bool>(), true);
+    QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), -980);
+    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 5000);
+    QVERIFY(stateData()["errMsg"].get<std::string>().empty());
+
+    QCOMPARE(callJson("restart", ojson::object())["code"].get<int>(), 0);
+    QCOMPARE(stateData()["running"].get<bool>(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 5000);
+
+    QElapsedTimer stopTimer;
+    stopTimer.start();
+    QCOMPARE(callJson("stopDaemon", nullptr)["code"].get<int>(), 0);
+    QVERIFY2(stopTimer.elapsed() < 3000, "a stop must not keep its caller waiting");
+    const ojson stopped = stateData();
+    QCOMPARE(stopped["running"].get<bool>(), false);
+    QCOMPARE(stopped["online"].get<bool>(), false);
+
+    // The daemon wrote its log as one JSON object per line.
+    QFile file(QString::fromStdString(log));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QVERIFY(lines.size() >= 2);
+    for (const QByteArray &line : lines) {
+        const ojson entry = ojson::parse(line.toStdString());
+        QVERIFY(entry["level"].is_string() && entry["ts"].is_string() && entry["msg"].is_string() &&
+                entry["logger"].is_string());
+    }
+}
+
+void TestEngineApi::startRefusesBadRepoPath() {
+    QFile blocker(QDir(_dir.path()).filePath("plain-file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ojson params;
+    params["repoPath"] = QDir(_dir.path()).filePath("plain-file/repo").toStdString();
+    params["logPath"] = "";
+    QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), -998);
+    params["repoPath"] = "";
+    QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), -998);
+    QCOMPARE(stateData()["running"].get<bool>(), false);
+}
+
+void TestEngineApi::mergeConfigWritesAtomically() {
+    const QString repo = QDir(_dir.path()).filePath("merge/nested");
+    const std::string config = "[Basic]\nToken = \"\"\n\n[Storage]\nPath = \"D:/数据\"\nStorageGB = 64\n";
+    ojson params;
+    params["repoPath"] = repo.toStdString();
+    params["config"] = config;
+    QCOMPARE(callJson("mergeConfig", params)["code"].get<int>(), 0);
+    QFile file(QDir(repo).filePath("config.toml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toStdString(), config);
+    file.close();
+
+    params["config"] = "[Basic]\nToken = \"x\"\n";
+    QCOMPARE(callJson("mergeConfig", params)["code"].get<int>(), 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toStdString(), std::string("[Basic]\nToken = \"x\"\n"));
+    // Only the file itself is left behind: no temporary files.
+    QCOMPARE(QDir(repo).entryList(QDir::Files | QDir::Hidden), QStringList{"config.toml"});
+}
+
+void TestEngineApi::mergeConfigRejectsInvalidToml() {
+    const QString repo = QDir(_dir.path()).filePath("merge-bad");
+    ojson params;
+    params["repoPath"] = repo.toStdString();
+    params["config"] = "[Basic]\nToken = \"kept\"\n";
+    QCOMPARE(callJson("mergeConfig", params)["code"].get<int>(), 0);
+    params["config"] = "[Basic\nToken = ";
+    const ojson reply = callJson("mergeConfig", params);
+    QCOMPARE(reply["code"].get<int>(), -992);
+    QVERIFY(!reply["msg"].get<std::string>().empty());
+    QFile file(QDir(repo).filePath("config.toml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toStdString(), std::string("[Basic]\nToken = \"kept\"\n"));
+}
+
+void TestEngineApi::signVerifiesWithNodeKey() {
+    QVERIFY(sodium_init() >= 0);
+    const QString repo = QDir(_dir.path()).filePath("signing");
+    ojson params;
+    params["repoPath"] = repo.toStdString();
+    params["hash"] = "5f2b9c0e-binding-hash";
+    const ojson first = callJson("sign", params);
+    QCOMPARE(first["code"].get<int>(), 0);
+    const ojson data = ojson::parse(first["data"].get<std::string>());
+    const std::string sigHex = data["signature"].get<std::string>();
+
+    // The key file is the owner's alone, and the public key derived from it verifies.
+    const QString keyPath = QDir(repo).filePath("node.key");
+    struct stat st {};
+    QCOMPARE(::stat(keyPath.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QFile keyFile(keyPath);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray seed = QByteArray::fromHex(keyFile.readAll().trimmed());
+    QCOMPARE(seed.size(), int(crypto_sign_SEEDBYTES));
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char *>(seed.constData()));
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(pk), sizeof pk).toHex().toStdString(),
+             data["publicKey"].get<std::string>());
+    const QByteArray sig = QByteArray::fromHex(QByteArray::fromStdString(sigHex));
+    const std::string msg = "5f2b9c0e-binding-hash";
+    QCOMPARE(crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(sig.constData()),
+                                         reinterpret_cast<const unsigned char *>(msg.data()), msg.size(), pk),
+             0);
+
+    // The key is kept: a second signature comes from the same key.
+    const ojson second = callJson("sign", params);
+    QVERIFY(ojson::parse(second["data"].get<std::string>())["publicKey"] == data["publicKey"]);
+
+    // A damaged key is reported, not replaced.
+    keyFile.close();
+    QVERIFY(keyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    keyFile.write("not a key");
+    keyFile.close();
+    QCOMPARE(callJson("sign", params)["code"].get<int>(), -993);
+}
+
+void TestEngineApi::signRefusesEmptyHash() {
+    ojson params;
+    params["repoPath"] = QDir(_dir.path()).filePath("signing-empty").toStdString();
+    params["hash"] = "";
+    QCOMPARE(callJson("sign", params)["code"].get<int>(), -995);
+}
+
+void TestEngineApi::malformedRequests_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("code");
+    QTest::newRow("empty text") << QByteArray("") << -997;
+    QTest::newRow("not json") << QByteArray("hello engine") << -997;
+    QTest::newRow("json array") << QByteArray("[1,2]") << -997;
+    QTest::newRow("no method") << QByteArray(R"({"JSONParams":""})") << -997;
+    QTest::newRow("method not text") << QByteArray(R"({"method":12,"JSONParams":""})") << -997;
+    QTest::newRow("unknown method") << QByteArray(R"({"method":"format","JSONParams":""})") << -997;
+    QTest::newRow("params not text") << QByteArray(R"({"method":"startDaemon","JSONParams":{}})") << -997;
+    QTest::newRow("params not json") << QByteArray(R"({"method":"startDaemon","JSONParams":"{"})") << -997;
+    QTest::newRow("params an array") << QByteArray(R"({"method":"sign","JSONParams":"[]"})") << -997;
+    QTest::newRow("missing repoPath")
+        << QByteArray(R"({"method":"startDaemon","JSONParams":"{\"logPath\":\"x\"}"})") << -997;
+    QTest::newRow("repoPath a number")
+        << QByteArray(R"({"method":"mergeConfig","JSONParams":"{\"repoPath\":5,\"config\":\"\"}"})") << -997;
+    QTest::newRow("invalid utf-8") << QByteArray("{\"method\":\"st\xff\xfe\",\"JSONParams\":\"\"}") << -997;
+    QTest::newRow("truncated") << QByteArray(R"({"method":"state","JSONPa)") << -997;
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << -997;
+}
+
+void TestEngineApi::malformedRequests() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, code);
+    const std::string text = call(request.toStdString());
+    const ojson reply = ojson::parse(text, nullptr, false);
+    QVERIFY2(!reply.is_discarded(), text.c_str());
+    QCOMPARE(reply["code"].get<int>(), code);
+    QVERIFY(!reply["msg"].get<std::string>().empty());
+    QVERIFY(reply["data"].is_string());
+}
+
+void TestEngineApi::methodsOfLaterReleasesSaySo() {
+    for (const char *method : {"checkLocators", "downloadFile", "downloadProgress", "downloadCancel",
+                               "stateFreeUpDisk", "reqFreeUpDisk"}) {
+        const ojson reply = callJson(method, ojson::object());
+        QVERIFY(reply["code"].get<int>() != 0);
+        QVERIFY(reply["msg"].get<std::string>().find("not available") != std::string::npos);
+    }
+}
+
+void TestEngineApi::freeCStringAcceptsNull() {
+    FreeCString(nullptr);
+    char *reply = JSONCall(nullptr);
+    QVERIFY(reply != nullptr);
+    QCOMPARE(ojson::parse(reply)["code"].get<int>(), -997);
+    FreeCString(reply);
+}
+
+QTEST_GUILESS_MAIN(TestEngineApi)
+#include "tst_engine_api.moc"
