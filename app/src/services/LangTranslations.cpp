@@ -2,18 +2,49 @@
 
 #include "AssetPaths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+LangTranslations *LangTranslations::_instance = nullptr;
+
+namespace {
+const QString fallbackLanguage = QStringLiteral("en");
+const QString fallbackTable = QStringLiteral("en_US");
+
+// The language part of a table name: "zh" for "zh_CN" and for "zh".
+QString languageOf(const QString &tableName) {
+    return tableName.section(QLatin1Char('_'), 0, 0);
+}
+} // namespace
+
 LangTranslations::LangTranslations(QObject *parent) : QTranslator(parent) {
-    _english = loadTable(QStringLiteral("en_US"));
-    setLocale(QStringLiteral("en_US"));
+    for (const QString &name : tableNames())
+        _tables.insert(name, loadTable(AssetPaths::asset(QStringLiteral("i18n/%1.json").arg(name))));
+    rebuildChain();
 }
 
-QHash<QString, QString> LangTranslations::loadTable(const QString &locale) {
-    QHash<QString, QString> table;
-    QFile file(AssetPaths::asset(QStringLiteral("i18n/%1.json").arg(locale)));
+LangTranslations::LangTranslations(Tables tables, QObject *parent)
+    : QTranslator(parent), _tables(std::move(tables)) {
+    rebuildChain();
+}
+
+LangTranslations *LangTranslations::instance() {
+    if (_instance == nullptr) {
+        _instance = new LangTranslations(QCoreApplication::instance());
+        QCoreApplication::installTranslator(_instance);
+    }
+    return _instance;
+}
+
+QStringList LangTranslations::tableNames() {
+    return {QStringLiteral("en_US"), QStringLiteral("zh_CN")};
+}
+
+LangTranslations::Table LangTranslations::loadTable(const QString &path) {
+    Table table;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return table;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
@@ -22,19 +53,43 @@ QHash<QString, QString> LangTranslations::loadTable(const QString &locale) {
     return table;
 }
 
-void LangTranslations::setLocale(const QString &locale) {
-    _locale = locale;
-    _current = locale == QLatin1String("en_US") ? _english : loadTable(locale);
+void LangTranslations::setLocale(const QString &languageCode, const QString &countryCode) {
+    _languageCode = languageCode;
+    _countryCode = countryCode;
+    rebuildChain();
+}
+
+void LangTranslations::rebuildChain() {
+    _chain.clear();
+    const QString exact = _languageCode + QLatin1Char('_') + _countryCode;
+    QStringList used;
+    auto add = [this, &used](const QString &name) {
+        const auto it = _tables.constFind(name);
+        if (it != _tables.constEnd() && !used.contains(name)) {
+            used.append(name);
+            _chain.append(*it);
+        }
+    };
+    add(exact);
+    // The same language under any other country, in name order so the result is stable.
+    for (auto it = _tables.constBegin(); it != _tables.constEnd(); ++it) {
+        if (it.key() != exact && languageOf(it.key()) == _languageCode)
+            add(it.key());
+    }
+    add(fallbackTable);
+    add(fallbackLanguage);
 }
 
 QString LangTranslations::text(const QString &key) const {
-    if (const auto it = _current.constFind(key); it != _current.constEnd())
-        return *it;
-    if (const auto it = _english.constFind(key); it != _english.constEnd())
-        return *it;
+    for (const Table &table : _chain) {
+        if (const auto it = table.constFind(key); it != table.constEnd())
+            return *it;
+    }
     return key;
 }
 
 QString LangTranslations::translate(const char *, const char *sourceText, const char *, int) const {
+    if (sourceText == nullptr)
+        return {};
     return text(QString::fromUtf8(sourceText));
 }

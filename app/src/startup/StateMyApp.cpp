@@ -4,6 +4,7 @@
 #include "AssetPaths.h"
 #include "LangTranslations.h"
 #include "LaunchAfterCommand.h"
+#include "LocaleController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,17 +20,6 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
-namespace {
-LangTranslations *translations() {
-    static LangTranslations *table = nullptr;
-    if (table == nullptr) {
-        table = new LangTranslations(qApp);
-        QCoreApplication::installTranslator(table);
-    }
-    return table;
-}
-} // namespace
-
 StateMyApp::StateMyApp(QObject *parent) : QObject(parent) {}
 
 StateMyApp::~StateMyApp() {
@@ -44,11 +34,17 @@ void StateMyApp::configureApplication(QApplication &app) {
     // Closing the window only hides it; the tray's Exit ends the program.
     app.setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    translations();
+    LangTranslations::instance();
 }
 
 void StateMyApp::start() {
     _engine = std::make_unique<QQmlApplicationEngine>();
+    // The language controller registered at start-up, or a new one when none was.
+    _localeController = LocaleController::instance();
+    _localeController->attachEngine(_engine.get());
+    // Texts built in code (the tray menu) are built again in the new language.
+    connect(_localeController, &LocaleController::translationsChanged, this, &StateMyApp::_initSystemTray);
+    _engine->rootContext()->setContextProperty(QStringLiteral("localeController"), _localeController);
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     _engine->rootContext()->setContextProperty(QStringLiteral("appState"), this);
     _engine->rootContext()->setContextProperty(QStringLiteral("assetsUrl"), AssetPaths::assetUrl(QString()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocaleController.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -33,6 +35,7 @@ public:
     QSystemTrayIcon *tray() const { return _tray.get(); }
     QList<QAction *> menuItems() const { return _menuItems; }
     bool closeIntercepted() const { return _closeIntercepted; }
+    LocaleController *localeController() const { return _localeController; }
 
     // Builds the tray again, so that its texts follow the current language.
     void _initSystemTray();
@@ -57,6 +60,7 @@ private:
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
+    QPointer<LocaleController> _localeController;
     std::unique_ptr<QSystemTrayIcon> _tray;
     std::unique_ptr<QMenu> _menu;
     QList<QAction *> _menuItems;
