@@ -29,6 +29,9 @@ Devnet::Devnet(uint64_t seed, std::filesystem::path dataDir) : state(seed, std::
             std::string what = "internal error";
             try {
                 std::rethrow_exception(ep);
+            } catch (const nlohmann::json::exception &e) {
+                // A request field of the wrong type: the caller's fault, not the server's.
+                return replyErr(res, 1001, std::string("Invalid request parameters: ") + e.what(), 400);
             } catch (const std::exception &e) {
                 what = e.what();
             } catch (...) {

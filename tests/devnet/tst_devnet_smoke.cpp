@@ -413,6 +413,9 @@ private slots:
         QJsonObject noPics = body;
         noPics["pics"] = "[]";
         QCOMPARE(post("/rest/api/v1/user/bugs/report", noPics)["err"].toInt(), 1017);
+        QJsonObject badType = body;
+        badType["feedback_type"] = "three";
+        QCOMPARE(post("/rest/api/v1/user/bugs/report", badType)["err"].toInt(), 1001);
 
         const auto list = _http.get(url("/rest/api/v1/user/bugs/list?page=1&size=10000&code=" + code))
                               .json()["data"]
