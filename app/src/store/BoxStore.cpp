@@ -1,12 +1,14 @@
 #include "BoxStore.h"
 
 #include <QDir>
+#include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThreadPool>
+#include <QThread>
 #include <QUuid>
-#include <QtConcurrent>
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -87,19 +89,41 @@ void closeDatabase(const QString &connection) {
 
 } // namespace
 
+template <typename T, typename Work> QFuture<T> BoxStore::_onThread(Work work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        _worker,
+        [promise, work = std::move(work)]() mutable {
+            promise->addResult(work());
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
 BoxStore::BoxStore(QString folder)
     : _folder(std::move(folder)),
       _connection(QStringLiteral("boxes-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      _thread(new QThreadPool()) {
-    // A connection belongs to the thread that opened it: one thread that never retires.
-    _thread->setMaxThreadCount(1);
-    _thread->setExpiryTimeout(-1);
+      _thread(new QThread()), _worker(new QObject()) {
+    // A database connection belongs to the thread that opened it: every query runs on this one.
+    _thread->setObjectName(QStringLiteral("BoxStore"));
+    _worker->moveToThread(_thread);
+    _thread->start();
 }
 
 BoxStore::~BoxStore() {
-    if (_open)
-        QtConcurrent::run(_thread, closeDatabase, _connection).waitForFinished();
-    _thread->waitForDone();
+    if (_open) {
+        const QString connection = _connection;
+        _onThread<bool>([connection] {
+            closeDatabase(connection);
+            return true;
+        }).waitForFinished();
+    }
+    _thread->quit();
+    _thread->wait();
+    delete _worker; // its thread has ended
     delete _thread;
 }
 
@@ -110,20 +134,25 @@ QString BoxStore::databasePath() const {
 void BoxStore::open() {
     if (!QDir().mkpath(_folder))
         throw std::runtime_error(QStringLiteral("cannot create %1").arg(_folder).toStdString());
-    const QString error = QtConcurrent::run(_thread, openDatabase, _connection, databasePath()).result();
+    const QString connection = _connection;
+    const QString path = databasePath();
+    const QString error =
+        _onThread<QString>([connection, path] { return openDatabase(connection, path); }).result();
     _open = true; // the connection exists either way and is removed on destruction
     if (!error.isEmpty())
-        throw std::runtime_error(
-            QStringLiteral("cannot open %1: %2").arg(databasePath(), error).toStdString());
+        throw std::runtime_error(QStringLiteral("cannot open %1: %2").arg(path, error).toStdString());
 }
 
 QHash<QString, QByteArray> BoxStore::openBox(const QString &box) {
-    BoxRows rows = QtConcurrent::run(_thread, readBox, _connection, box).result();
+    const QString connection = _connection;
+    BoxRows rows = _onThread<BoxRows>([connection, box] { return readBox(connection, box); }).result();
     if (!rows.error.isEmpty())
         throw std::runtime_error(QStringLiteral("cannot open box %1: %2").arg(box, rows.error).toStdString());
     return std::move(rows.values);
 }
 
 QFuture<QString> BoxStore::put(const QString &box, const QString &key, const QByteArray &value) {
-    return QtConcurrent::run(_thread, writeValue, _connection, box, key, value);
+    const QString connection = _connection;
+    return _onThread<QString>(
+        [connection, box, key, value] { return writeValue(connection, box, key, value); });
 }

@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QString>
 
-class QThreadPool;
+class QObject;
+class QThread;
 
 // Named boxes of keyed byte values in one SQLite database ("boxes.sqlite" in its folder). All
 // database work runs on one background thread of its own, in the order it was asked for; a
@@ -28,8 +29,12 @@ public:
     QString databasePath() const;
 
 private:
+    // Runs `work` on the database thread; the future carries its result.
+    template <typename T, typename Work> QFuture<T> _onThread(Work work);
+
     QString _folder;
     QString _connection;
-    QThreadPool *_thread;
+    QThread *_thread;
+    QObject *_worker;
     bool _open = false;
 };
