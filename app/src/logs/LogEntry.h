@@ -35,4 +35,6 @@ struct LogEntry {
     bool operator==(const LogEntry &other) const = default;
 };
 
+// Four implicitly shared texts: moved in memory as plain bytes when a list grows.
+Q_DECLARE_TYPEINFO(LogEntry, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(LogEntry)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -43,6 +44,14 @@ struct ReadResult {
 // Parses the lines in [begin, end) into `out`, in file order.
 bool parseRange(const char *begin, const char *end, QList<LogEntry> &out, QString &error) {
     LogLineParser parser;
+    qsizetype lines = 1;
+    for (const char *q = begin; q < end; ++lines) {
+        const char *nl = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
+        if (nl == nullptr)
+            break;
+        q = nl + 1;
+    }
+    out.reserve(out.size() + lines);
     const char *p = begin;
     while (p < end) {
         const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
