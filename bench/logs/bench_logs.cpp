@@ -128,6 +128,8 @@ QCoro::Task<> run(QCoreApplication *app) {
         ours.push_back(timer.nsecsElapsed() / 1e9);
         ticker.stop();
         maxGapMs = std::max(maxGapMs, worst);
+        std::printf("round %d: read %.3f s, longest pause of the event loop %lld ms\n", round + 1,
+                    ours.back(), static_cast<long long>(worst));
         count = entries.size();
 
         QByteArray out;

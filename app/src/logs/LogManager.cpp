@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -247,8 +248,12 @@ QList<LogEntry> LogManager::readLogEntriesNow(const QString &path) {
 }
 
 QCoro::Task<QList<LogEntry>> LogManager::readLogEntries(QString path) {
-    QFuture<ReadResult> read = QtConcurrent::run(readFile, path);
-    ReadResult result = co_await read;
+    // The entries travel in a shared box that is emptied here, so the future's own copy of the
+    // result (released later, on this thread) holds nothing large.
+    QFuture<std::shared_ptr<ReadResult>> read = QtConcurrent::run(
+        [](const QString &file) { return std::make_shared<ReadResult>(readFile(file)); }, path);
+    std::shared_ptr<ReadResult> box = co_await read;
+    ReadResult result = std::move(*box);
     if (!result.error.isEmpty())
         throw std::runtime_error(result.error.toStdString());
     co_return std::move(result.entries);
