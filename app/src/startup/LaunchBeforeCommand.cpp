@@ -1,7 +1,12 @@
 #include "LaunchBeforeCommand.h"
 
+#include "FileUtils.h"
+#include "FolderUtils.h"
+#include "HiveUtils.h"
 #include "LocaleController.h"
 #include "MemoryLocaleStore.h"
+#include "PreferencesHelper.h"
+#include "PreferencesLocaleStore.h"
 
 #include <QDebug>
 
@@ -14,19 +19,47 @@ void LaunchBeforeCommand::note(const QString &line) {
     logBuffer += QLatin1Char('\n');
 }
 
-void LaunchBeforeCommand::setUp() {
-    // The preferences, history store, services and the application log join here as they
-    // are built; each keeps its own guard.
+namespace {
+QString reason(const std::exception &error) {
+    return QString::fromUtf8(error.what());
+}
+} // namespace
 
-    // App-wide services, created once for the run.
+void LaunchBeforeCommand::setUp() {
+    // Each step keeps its own guard; a failure is noted and the next step runs.
     try {
-        if (!LocaleController::isInstalled())
-            LocaleController::install(std::make_shared<MemoryLocaleStore>());
+        PreferencesHelper::init();
+        note(QStringLiteral("init sp complete"));
     } catch (const std::exception &error) {
-        note(QStringLiteral("Get put：") + QString::fromUtf8(error.what()));
+        note(QStringLiteral("init sp error: ") + reason(error));
+        // A damaged store is replaced by an empty one; if even that fails, start-up fails.
+        PreferencesHelper::close();
+        FolderUtils::deletePrefsFileIfExists();
+        PreferencesHelper::init();
     }
 
-    if (!logBuffer.isEmpty())
-        qDebug().noquote() << "[BeforeCommand]:" << logBuffer;
+    try {
+        HiveUtils::initHive();
+    } catch (const std::exception &error) {
+        note(QStringLiteral("initHive\uFF1A") + reason(error));
+    }
+
+    // App-wide services, created once for the run. The language choice lives in the
+    // preferences when they could be opened.
+    try {
+        if (!LocaleController::isInstalled()) {
+            std::shared_ptr<LocaleStore> store;
+            if (PreferencesHelper::prefs() != nullptr)
+                store = std::make_shared<PreferencesLocaleStore>();
+            else
+                store = std::make_shared<MemoryLocaleStore>();
+            LocaleController::install(store);
+        }
+    } catch (const std::exception &error) {
+        note(QStringLiteral("Get put\uFF1A") + reason(error));
+    }
+
+    const QString message = QStringLiteral("[BeforeCommand]:") + logBuffer;
     logBuffer.clear();
+    FileUtils::instance().writeToLogFile(message); // not awaited: written on a background worker
 }

@@ -1,0 +1,57 @@
+#include "FileUtils.h"
+
+#include "FolderUtils.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent>
+
+namespace {
+
+void appendLine(const QString &path, const QString &message) {
+    const QByteArray line = FileUtils::formatLine(QDateTime::currentDateTime(), message);
+    QFile file(path);
+    // One write per line, so lines of concurrent writers never interleave.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() ||
+        !file.flush())
+        qDebug().noquote() << "writeToLogFile: could not append to" << path << ":" << file.errorString();
+}
+
+} // namespace
+
+FileUtils &FileUtils::instance() {
+    static FileUtils *_instance = new FileUtils();
+    return *_instance;
+}
+
+QString FileUtils::logFilePath() {
+    return QDir(FolderUtils::appDocDir()).filePath(QStringLiteral("app_log.txt"));
+}
+
+QByteArray FileUtils::formatLine(const QDateTime &time, const QString &message) {
+    return (time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(": ") + message +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
+QCoro::Task<> FileUtils::writeToLogFile(QString message) {
+    const QString path = QDir(FolderUtils::initAppDocDir()).filePath(QStringLiteral("app_log.txt"));
+    QFuture<void> write = QtConcurrent::run(appendLine, path, message);
+    co_await write;
+}
+
+QCoro::Task<> FileUtils::deleteLogFile() {
+    const QString path = logFilePath();
+    QFile file(path);
+    if (!file.exists()) {
+        qDebug() << "Log file does not exist";
+    } else if (file.remove()) {
+        qDebug() << "Log file deleted successfully";
+    } else {
+        qDebug().noquote() << "Failed to delete log file: " + file.errorString();
+    }
+    co_return;
+}

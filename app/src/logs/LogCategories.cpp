@@ -1,0 +1,5 @@
+#include "LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcDaemonBridge, "DaemonBridge")
+Q_LOGGING_CATEGORY(lcMinerBridge, "MinerBridge")
+Q_LOGGING_CATEGORY(lcMinerInfo, "MinerInfo")

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QThreadPool;
+
+// A flat key/value store of texts and booleans kept in one JSON file. Reads come from memory;
+// every change rewrites the file atomically (a crash leaves the previous file) on a background
+// thread, one write after the other in the order of the changes.
+class PreferencesStore {
+public:
+    explicit PreferencesStore(QString path);
+    ~PreferencesStore();
+    PreferencesStore(const PreferencesStore &) = delete;
+    PreferencesStore &operator=(const PreferencesStore &) = delete;
+
+    // The store's file in the user's application-support folder.
+    static QString defaultPath();
+
+    // Reads the file (a missing file is an empty store). Throws std::runtime_error when the
+    // file is not what this store writes: a JSON object of texts and booleans.
+    void load();
+
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    bool containsKey(const QString &key) const { return _values.contains(key); }
+
+    // The value is visible to readers at once; the task completes when the file holds it, and
+    // throws std::runtime_error when the file could not be written (the old file stays).
+    QCoro::Task<> setString(QString key, QString value);
+    QCoro::Task<> setBool(QString key, bool value);
+
+    QString path() const { return _path; }
+
+private:
+    QCoro::Task<> _set(QString key, QVariant value);
+
+    QString _path;
+    QHash<QString, QVariant> _values;
+    QThreadPool *_writer;
+};

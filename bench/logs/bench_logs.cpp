@@ -1,0 +1,161 @@
+// How fast the logs page can open a large log file: readLogEntries of a generated 100 MB file
+// (read on a worker, entries handed back to the event loop) against Python's json.loads per
+// line over the same file (the peer) and `wc -l` (the floor), each run several times in this
+// run, medians quoted. While reading, a 10 ms timer on the event loop measures its largest gap.
+#include "LogEntry.h"
+#include "LogManager.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kFileBytes = 100ll << 20;
+constexpr int kRounds = 3;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void figure(const char *name, double value, const char *unit, const char *op, double target) {
+    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
+    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
+}
+
+// Lines as the engine and the log manager write them, with varied messages.
+qint64 generate(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    const char *levels[] = {"INFO", "INFO", "INFO", "WARNING"};
+    const char *loggers[] = {"edge", "DaemonBridge", "MinerBridge", "MinerInfo"};
+    const QString messages[] = {
+        QStringLiteral("state poll answered: running=true online=true"),
+        QStringLiteral("uploaded block %1 to peer 12D3KooWQ%1 in 38ms"),
+        QStringLiteral("access point measured: latency 41ms, loss 0%"),
+        QStringLiteral("config merged: {\"Storage\":{\"Path\":\"D:\\\\halvo\\\\data %1\"}}"),
+        QStringLiteral("存储目录已更新 %1"),
+        QStringLiteral("income polled: today 0.%1, total 12.5\nnext poll in 60s"),
+    };
+    QByteArray chunk;
+    qint64 written = 0;
+    qint64 i = 0;
+    while (written < kFileBytes) {
+        chunk.clear();
+        for (int k = 0; k < 4096; ++k, ++i) {
+            const QString ts = QStringLiteral("2024-05-07 13:%1:%2.%3")
+                                   .arg((i / 60000) % 60, 2, 10, QLatin1Char('0'))
+                                   .arg((i / 1000) % 60, 2, 10, QLatin1Char('0'))
+                                   .arg(i % 1000, 3, 10, QLatin1Char('0'));
+            const LogEntry entry(
+                QString::fromLatin1(levels[i % 4]), QString::fromLatin1(loggers[(i / 3) % 4]),
+                messages[i % 6].contains(QLatin1String("%1")) ? messages[i % 6].arg(i) : messages[i % 6], ts);
+            chunk += entry.toJsonLine();
+            chunk += '\n';
+        }
+        file.write(chunk);
+        written += chunk.size();
+    }
+    return written;
+}
+
+double runProcess(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) {
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (output != nullptr)
+        *output = process.readAllStandardOutput();
+    if (process.exitCode() != 0)
+        std::printf("%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+    return seconds;
+}
+
+QCoro::Task<> run(QCoreApplication *app) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.log"));
+    const qint64 bytes = generate(path);
+    if (bytes <= 0) {
+        std::printf("could not write %s\n", qPrintable(path));
+        app->exit(1);
+        co_return;
+    }
+    const double mb = double(bytes) / (1 << 20);
+    std::printf("file: %.1f MB\n", mb);
+
+    // Python: json.loads per line, timed inside the interpreter (start-up not counted).
+    const QString python = QStringLiteral("import json,sys,time\n"
+                                          "t=time.perf_counter()\n"
+                                          "n=0\n"
+                                          "with open(sys.argv[1],encoding='utf-8') as f:\n"
+                                          "    for line in f:\n"
+                                          "        line=line.strip()\n"
+                                          "        if line:\n"
+                                          "            json.loads(line); n+=1\n"
+                                          "print(time.perf_counter()-t, n)\n");
+
+    std::vector<double> ours, peer, floor;
+    qint64 maxGapMs = 0;
+    qsizetype count = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Ours, with the event loop watched while the worker reads.
+        QElapsedTimer gap;
+        gap.start();
+        qint64 worst = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, &ticker,
+                         [&gap, &worst] { worst = std::max(worst, gap.restart()); });
+        ticker.start();
+        QElapsedTimer timer;
+        timer.start();
+        const QList<LogEntry> entries = co_await LogManager::readLogEntries(path);
+        ours.push_back(timer.nsecsElapsed() / 1e9);
+        ticker.stop();
+        maxGapMs = std::max(maxGapMs, worst);
+        std::printf("round %d: read %.3f s, longest pause of the event loop %lld ms\n", round + 1,
+                    ours.back(), static_cast<long long>(worst));
+        count = entries.size();
+
+        QByteArray out;
+        runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), python, path}, &out);
+        peer.push_back(out.split(' ').first().toDouble());
+
+        floor.push_back(runProcess(QStringLiteral("wc"), {QStringLiteral("-l"), path}));
+    }
+
+    const double oursMbs = mb / median(ours);
+    const double peerMbs = mb / median(peer);
+    const double floorMbs = mb / median(floor);
+    std::printf("entries: %lld\n", static_cast<long long>(count));
+    std::printf("readLogEntries %.0f MB/s (median %.3f s), python json.loads %.0f MB/s, wc -l %.0f MB/s\n",
+                oursMbs, median(ours), peerMbs, floorMbs);
+    figure("logs.read_mb_per_s", oursMbs, "MB/s", ">=", 0);
+    figure("logs.read_vs_python", oursMbs / peerMbs, "x", ">=", 5);
+    figure("logs.wc_vs_read", floorMbs / oursMbs, "x", "<=", 4);
+    figure("logs.event_loop_max_gap", double(maxGapMs), "ms", "<=", 100);
+    app->exit(0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QTimer::singleShot(0, &app, [&app] { run(&app); });
+    return app.exec();
+}

@@ -1,0 +1,206 @@
+// Collecting the named loggers' records, saving them to the day's file (including across
+// midnight), the save timer's guard, and "app_log.txt".
+#include "FileUtils.h"
+#include "FolderUtils.h"
+#include "LogCategories.h"
+#include "LogManager.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtConcurrent>
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QDateTime at(const char *text) {
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+class TestLogManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void savedLinesAreCompactJsonInKeyOrder();
+    void recordsSavedAfterMidnightLandInTheNewDay();
+    void batchesAppendToTheSameDay();
+    void namedLoggersAreCollectedDebugStaysOnConsole();
+    void recordsFromAWorkerThreadArrive();
+    void tickWithoutRecordsTouchesNoFile();
+    void activateTwiceIsRefused();
+    void timestampOfNewEntries();
+    void appLogLinesAndDeletion();
+    void failedAppendLosesOnlyThatBatch();
+};
+
+void TestLogManager::init() {
+    QDir(LogManager::getLogDir()).removeRecursively();
+}
+
+void TestLogManager::savedLinesAreCompactJsonInKeyOrder() {
+    LogManager manager;
+    manager.setClock([] { return at("2024-05-07 13:00:00"); });
+    QCoro::waitFor(manager.saveLogEntry({
+        LogEntry(QStringLiteral("INFO"), QStringLiteral("MinerBridge"), QStringLiteral("poll ok"),
+                 QStringLiteral("2024-05-07 12:59:59.123")),
+        LogEntry(QStringLiteral("Level.WARNING"), QStringLiteral("DaemonBridge"),
+                 QStringLiteral("say \"hi\"\n\t数据"), QStringLiteral("2024-05-07 12:59:59.456789")),
+    }));
+    const QString path = QDir(LogManager::getLogDir()).filePath(QStringLiteral("2024-05-07"));
+    QCOMPARE(LogManager::getLogFilePath(at("2024-05-07 13:00:00")), path);
+    const QByteArray expected =
+        R"({"level":"INFO","ts":"2024-05-07 12:59:59.123","msg":"poll ok","logger":"MinerBridge"})"
+        "\n"
+        R"({"level":"WARNING","ts":"2024-05-07 12:59:59.456789","msg":"say \"hi\"\n\t)"
+        "\xe6\x95\xb0\xe6\x8d\xae"
+        R"(","logger":"DaemonBridge"})"
+        "\n";
+    QCOMPARE(readAll(path), expected);
+}
+
+void TestLogManager::recordsSavedAfterMidnightLandInTheNewDay() {
+    LogManager manager;
+    manager.addEntry(LogEntry(QStringLiteral("INFO"), QStringLiteral("MinerInfo"), QStringLiteral("late"),
+                              QStringLiteral("2024-05-07 23:59:58.000")));
+    manager.setClock([] { return at("2024-05-08 00:00:01"); });
+    manager.saveCollected();
+    QVERIFY(manager.entries().isEmpty());
+    const QString newDay = QDir(LogManager::getLogDir()).filePath(QStringLiteral("2024-05-08"));
+    QTRY_VERIFY(QFile::exists(newDay));
+    QVERIFY(readAll(newDay).contains("\"ts\":\"2024-05-07 23:59:58.000\""));
+    QVERIFY(!QFile::exists(QDir(LogManager::getLogDir()).filePath(QStringLiteral("2024-05-07"))));
+}
+
+void TestLogManager::batchesAppendToTheSameDay() {
+    LogManager manager;
+    manager.setClock([] { return at("2024-05-07 10:00:00"); });
+    for (int i = 0; i < 3; ++i)
+        QCoro::waitFor(manager.saveLogEntry(
+            {LogEntry(QStringLiteral("INFO"), QStringLiteral("DaemonBridge"), QString::number(i))}));
+    const QList<QByteArray> lines =
+        readAll(LogManager::getLogFilePath(at("2024-05-07 10:00:00"))).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(2).contains("\"msg\":\"2\""));
+    QVERIFY(lines.at(3).isEmpty());
+}
+
+void TestLogManager::namedLoggersAreCollectedDebugStaysOnConsole() {
+    LogManager manager;
+    QCoro::waitFor(manager.init());
+    QVERIFY(QDir(LogManager::getLogDir()).exists());
+    qCInfo(lcMinerBridge) << "income polled";
+    qCWarning(lcDaemonBridge) << "state poll failed";
+    qCDebug(lcMinerInfo) << "debug only";
+    qInfo() << "uncategorised";
+    QCOMPARE(manager.entries().size(), 2);
+    QCOMPARE(manager.entries().at(0).level, QStringLiteral("INFO"));
+    QCOMPARE(manager.entries().at(0).logger, QStringLiteral("MinerBridge"));
+    QCOMPARE(manager.entries().at(0).msg, QStringLiteral("income polled"));
+    QCOMPARE(manager.entries().at(1).level, QStringLiteral("WARNING"));
+    QCOMPARE(manager.entries().at(1).logger, QStringLiteral("DaemonBridge"));
+
+    manager.setClock([] { return at("2024-06-01 08:00:00"); });
+    manager.saveCollected();
+    const QString path = LogManager::getLogFilePath(at("2024-06-01 08:00:00"));
+    QTRY_VERIFY(readAll(path).count('\n') == 2);
+    const QByteArray first = readAll(path).split('\n').first();
+    const QJsonObject object = QJsonDocument::fromJson(first).object();
+    QCOMPARE(object.value(QStringLiteral("logger")).toString(), QStringLiteral("MinerBridge"));
+    QVERIFY(first.startsWith("{\"level\":\"INFO\",\"ts\":\""));
+}
+
+void TestLogManager::recordsFromAWorkerThreadArrive() {
+    LogManager manager;
+    QCoro::waitFor(manager.init());
+    QtConcurrent::run([] { qCInfo(lcMinerInfo) << "from a worker"; }).waitForFinished();
+    QTRY_COMPARE(manager.entries().size(), 1);
+    QCOMPARE(manager.entries().first().msg, QStringLiteral("from a worker"));
+}
+
+void TestLogManager::tickWithoutRecordsTouchesNoFile() {
+    LogManager manager;
+    QCoro::waitFor(manager.init());
+    manager.saveCollected();
+    QTest::qWait(50);
+    QCOMPARE(QDir(LogManager::getLogDir()).entryList(QDir::Files), QStringList());
+}
+
+void TestLogManager::activateTwiceIsRefused() {
+    LogManager manager;
+    manager.activate();
+    QVERIFY(manager.isActive());
+    try {
+        manager.activate();
+        QFAIL("a second activate was accepted");
+    } catch (const std::logic_error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("log manager already been activated"));
+    }
+    QVERIFY(manager.isActive());
+}
+
+void TestLogManager::timestampOfNewEntries() {
+    using namespace std::chrono;
+    const QDateTime local(QDate(2024, 5, 7), QTime(13, 45, 12, 345));
+    const system_clock::time_point base{milliseconds(local.toMSecsSinceEpoch())};
+    QCOMPARE(LogEntry::timestamp(base), QStringLiteral("2024-05-07 13:45:12.345"));
+    QCOMPARE(LogEntry::timestamp(base + microseconds(678)), QStringLiteral("2024-05-07 13:45:12.345678"));
+    QCOMPARE(LogEntry::timestamp(base + microseconds(5)), QStringLiteral("2024-05-07 13:45:12.345005"));
+    const LogEntry fresh(QStringLiteral("INFO"), QStringLiteral("MinerInfo"), QStringLiteral("m"));
+    QVERIFY(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"))
+                .match(fresh.ts)
+                .hasMatch());
+}
+
+void TestLogManager::appLogLinesAndDeletion() {
+    const QString path = FileUtils::logFilePath();
+    QFile::remove(path);
+    QCoro::waitFor(FileUtils::instance().writeToLogFile(QStringLiteral("getDiskSpace=12")));
+    QCoro::waitFor(
+        FileUtils::instance().writeToLogFile(QStringLiteral("LaunchAfterCommand:\uFF1A\ntwo lines")));
+    const QString text = QString::fromUtf8(readAll(path));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d: getDiskSpace=12\\n"
+                                "\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d: LaunchAfterCommand:\uFF1A\\n"
+                                "two lines\\n$"))
+                 .match(text)
+                 .hasMatch(),
+             qPrintable(text));
+    QCOMPARE(FileUtils::formatLine(at("2024-05-07 13:45:12"), QStringLiteral("m")),
+             QByteArray("2024-05-07_13-45-12: m\n"));
+
+    QTest::ignoreMessage(QtDebugMsg, "Log file deleted successfully");
+    QCoro::waitFor(FileUtils::instance().deleteLogFile());
+    QVERIFY(!QFile::exists(path));
+    QTest::ignoreMessage(QtDebugMsg, "Log file does not exist");
+    QCoro::waitFor(FileUtils::instance().deleteLogFile());
+}
+
+void TestLogManager::failedAppendLosesOnlyThatBatch() {
+    LogManager manager;
+    manager.setClock([] { return at("2024-05-09 10:00:00"); });
+    const QString path = LogManager::getLogFilePath(at("2024-05-09 10:00:00"));
+    QDir().mkpath(path); // a folder where the day's file belongs: the append fails
+    QCoro::waitFor(
+        manager.saveLogEntry({LogEntry(QStringLiteral("INFO"), QStringLiteral("MinerInfo"), "lost")}));
+    QDir().rmdir(path);
+    QCoro::waitFor(
+        manager.saveLogEntry({LogEntry(QStringLiteral("INFO"), QStringLiteral("MinerInfo"), "kept")}));
+    const QByteArray text = readAll(path);
+    QCOMPARE(text.count('\n'), 1);
+    QVERIFY(text.contains("kept"));
+}
+
+QTEST_GUILESS_MAIN(TestLogManager)
+#include "tst_log_manager.moc"

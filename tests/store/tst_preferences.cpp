@@ -1,0 +1,165 @@
+// The preferences store: texts and booleans kept across a reopen, a damaged file refused, a
+// failed write reported to the caller, and start-up replacing a damaged file and saying so in
+// "app_log.txt".
+#include "FileUtils.h"
+#include "FolderUtils.h"
+#include "HiveUtils.h"
+#include "LaunchBeforeCommand.h"
+#include "PreferencesHelper.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// The text of the exception a task ends with, or an empty text. (Waiting on a task that throws
+// would never return: the waiting helper does not pass exceptions on.)
+QCoro::Task<QString> errorOf(QCoro::Task<> task) {
+    try {
+        co_await task;
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+} // namespace
+
+class TestPreferences : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void valuesSurviveReopen();
+    void absentAndMistypedKeysAreNull();
+    void damagedFileFailsInit_data();
+    void damagedFileFailsInit();
+    void openingTwiceIsAnError();
+    void failedWriteReachesTheCaller();
+    void startUpReplacesADamagedFileAndLogsIt();
+    void startUpWithAGoodFileKeepsIt();
+
+private:
+    static void write(const QString &path, const QByteArray &content);
+    static QString appLog();
+};
+
+void TestPreferences::write(const QString &path, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QString TestPreferences::appLog() {
+    QFile file(FileUtils::logFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void TestPreferences::init() {
+    PreferencesHelper::close();
+    QFile::remove(PreferencesStore::defaultPath());
+    QFile::remove(FileUtils::logFilePath());
+}
+
+void TestPreferences::cleanup() {
+    PreferencesHelper::close();
+    HiveUtils::close();
+}
+
+void TestPreferences::valuesSurviveReopen() {
+    PreferencesHelper::init();
+    QCoro::waitFor(PreferencesHelper::setString(QStringLiteral("langCode"), QStringLiteral("zh")));
+    QCoro::waitFor(PreferencesHelper::setString(QStringLiteral("userCode"), QStringLiteral("码 \"q\"\n")));
+    QCoro::waitFor(PreferencesHelper::setBool(QStringLiteral("openT41"), true));
+    QCoro::waitFor(PreferencesHelper::prefs()->setBool(QStringLiteral("autoLocatorDataKey"), false));
+    QCoro::waitFor(PreferencesHelper::setString(QStringLiteral("copyFileStatus"), QString()));
+    PreferencesHelper::close();
+
+    PreferencesHelper::init();
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), QStringLiteral("zh"));
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userCode")), QStringLiteral("码 \"q\"\n"));
+    QCOMPARE(PreferencesHelper::getBool(QStringLiteral("openT41")), true);
+    QCOMPARE(PreferencesHelper::getBool(QStringLiteral("autoLocatorDataKey")), false);
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("copyFileStatus")), QString(""));
+    // No temporary file is left beside the store.
+    const QFileInfo info(PreferencesStore::defaultPath());
+    QCOMPARE(info.dir().entryList({QStringLiteral("preferences.json*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("preferences.json")});
+}
+
+void TestPreferences::absentAndMistypedKeysAreNull() {
+    PreferencesHelper::init();
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userCode")), std::nullopt);
+    QCOMPARE(PreferencesHelper::getBool(QStringLiteral("openT41")), std::nullopt);
+    QCoro::waitFor(PreferencesHelper::setBool(QStringLiteral("openT41"), true));
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("openT41")), std::nullopt);
+}
+
+void TestPreferences::damagedFileFailsInit_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("{\"langCode\": \"zh\"");
+    QTest::newRow("binary") << QByteArray("\x00\xff\x10garbage", 10);
+    QTest::newRow("array") << QByteArray("[\"zh\"]");
+    QTest::newRow("number value") << QByteArray("{\"langCode\": 3}");
+    QTest::newRow("nested value") << QByteArray("{\"langCode\": {\"a\": 1}}");
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TestPreferences::damagedFileFailsInit() {
+    QFETCH(QByteArray, content);
+    write(PreferencesStore::defaultPath(), content);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreferencesHelper::init());
+    QCOMPARE(PreferencesHelper::prefs(), nullptr);
+}
+
+void TestPreferences::openingTwiceIsAnError() {
+    PreferencesHelper::init();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreferencesHelper::init());
+    QVERIFY(PreferencesHelper::prefs() != nullptr);
+}
+
+void TestPreferences::failedWriteReachesTheCaller() {
+    QTemporaryDir dir;
+    // The store's folder cannot be created: its parent is a file.
+    write(dir.filePath(QStringLiteral("blocker")), "x");
+    PreferencesHelper::init(dir.filePath(QStringLiteral("blocker/preferences.json")));
+    const QString error =
+        QCoro::waitFor(errorOf(PreferencesHelper::setString(QStringLiteral("a"), QStringLiteral("b"))));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot write preferences")), qPrintable(error));
+    // The program goes on; the value stays readable for this run.
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("a")), QStringLiteral("b"));
+    QCOMPARE(QFile(dir.filePath(QStringLiteral("blocker"))).size(), 1);
+}
+
+void TestPreferences::startUpReplacesADamagedFileAndLogsIt() {
+    write(PreferencesStore::defaultPath(), "{damaged");
+    LaunchBeforeCommand::setUp();
+    QVERIFY(PreferencesHelper::prefs() != nullptr);
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), std::nullopt);
+    QVERIFY(!QFile::exists(PreferencesStore::defaultPath())); // recreated empty, written on first change
+    QTRY_VERIFY(appLog().contains(QStringLiteral("[BeforeCommand]:init sp error: ")));
+    const QString log = appLog();
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d: \[BeforeCommand\]:)"))
+                 .match(log)
+                 .hasMatch(),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("damaged preferences file")));
+    QVERIFY(HiveUtils::initialized());
+}
+
+void TestPreferences::startUpWithAGoodFileKeepsIt() {
+    write(PreferencesStore::defaultPath(), R"({"langCode":"zh","openT41":true})");
+    LaunchBeforeCommand::setUp();
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), QStringLiteral("zh"));
+    QTRY_VERIFY(appLog().contains(QStringLiteral("[BeforeCommand]:init sp complete\n")));
+    QVERIFY(!appLog().contains(QStringLiteral("error")));
+}
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"
