@@ -75,3 +75,7 @@ QVariantMap KitFormat::imageSource(const QString &path) {
     }
     return {{QStringLiteral("kind"), kind}, {QStringLiteral("url"), url}};
 }
+
+QString KitFormat::assetUrl(const QString &path) {
+    return AssetPaths::assetUrl(path);
+}

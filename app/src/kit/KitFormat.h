@@ -33,6 +33,8 @@ public:
     // Where a picture comes from: {"kind": "network" | "asset" | "file" | "none", "url"}.
     // "http…" is a network image, "assets…" a packaged asset, any other path a local file.
     Q_INVOKABLE static QVariantMap imageSource(const QString &path);
+    // URL of a packaged asset ("images/error.png" or "assets/images/error.png").
+    Q_INVOKABLE static QString assetUrl(const QString &path);
 
 private:
     using QObject::QObject;
