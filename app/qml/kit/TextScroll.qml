@@ -27,6 +27,7 @@ Item {
 
     Flickable {
         id: flick
+        objectName: "scrollView"
         anchors.fill: parent
         interactive: false
         contentWidth: label.implicitWidth

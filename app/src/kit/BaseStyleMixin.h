@@ -62,7 +62,7 @@ public:
     int dividerHeight() const { return 1; }
 
 private:
-    using QObject::QObject;
+    BaseStyleMixin() = default;
     static QVariantMap style(const QColor &color, int size) {
         return {{QStringLiteral("color"), color}, {QStringLiteral("size"), size}};
     }

@@ -29,5 +29,5 @@ public:
     Q_INVOKABLE bool jumpToWeb(QObject *context, const QString &url);
 
 private:
-    using QObject::QObject;
+    BaseViewTool() = default;
 };

@@ -63,7 +63,7 @@ signals:
     void entryPresentChanged();
 
 private:
-    using QObject::QObject;
+    CustomToast() = default;
     void setVisible(bool visible);
     void setEntryPresent(bool present);
 

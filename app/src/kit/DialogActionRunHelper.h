@@ -32,7 +32,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
-    using QObject::QObject;
+    DialogActionRunHelper() = default;
 
     DialogGuard _guard;
 };

@@ -33,7 +33,7 @@ public:
     int dialogId() const { return _dialogId; }
 
 private:
-    using QObject::QObject;
+    DialogCommonErrorHelper() = default;
     void onAction(int id, const QString &action);
 
     DialogGuard _guard;

@@ -44,7 +44,7 @@ public:
                                        const QString &title, bool cancelBtn);
 
 private:
-    using QObject::QObject;
+    DialogConfirmTipHelper() = default;
     int openConfirm(const QString &content, DialogFn onConfirm, const QString &title,
                     const DialogFn &onBuilder, const std::optional<QString> &rightText, bool showLeft);
     int openConfirmImage(const QString &content, std::function<void()> onConfirm, const QString &confirmText,

@@ -29,7 +29,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
-    using QObject::QObject;
+    DialogDeviceInfoHelper() = default;
     void onAction(int id, const QString &action, const QString &nodeId);
 
     DialogGuard _guard;

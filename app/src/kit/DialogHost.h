@@ -56,6 +56,8 @@ signals:
     void closed(int id, const QString &kind);
 
 private:
+    DialogHost() = default;
+
     struct Entry {
         int id;
         QString kind;

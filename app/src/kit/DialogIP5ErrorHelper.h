@@ -22,7 +22,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
-    using QObject::QObject;
+    DialogIP5ErrorHelper() = default;
 
     DialogGuard _guard;
     bool _english = true;

@@ -28,7 +28,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
-    using QObject::QObject;
+    DialogSuccessfullyFailureHelper() = default;
 
     DialogGuard _guard;
 };

@@ -51,7 +51,7 @@ signals:
     void toastChanged();
 
 private:
-    using QObject::QObject;
+    DialogTipHelper() = default;
 
     DialogGuard _guard;
     QString _title;

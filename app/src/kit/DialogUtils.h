@@ -31,5 +31,5 @@ signals:
     void updateDialogRequested(int height);
 
 private:
-    using QObject::QObject;
+    DialogUtils() = default;
 };

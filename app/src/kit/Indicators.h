@@ -37,7 +37,7 @@ public:
     int waitingId() const { return _waitingId; }
 
 private:
-    using QObject::QObject;
+    Indicators() = default;
 
     int _waitingId = 0;
 };

@@ -37,5 +37,5 @@ public:
     Q_INVOKABLE static QString assetUrl(const QString &path);
 
 private:
-    using QObject::QObject;
+    KitFormat() = default;
 };

@@ -32,5 +32,5 @@ public:
     Q_INVOKABLE QString styledText(const QString &text) const;
 
 private:
-    using QObject::QObject;
+    RichTxtDecodeManager() = default;
 };
