@@ -274,6 +274,8 @@ void TestKitExtensions::styledTextEscapesPieces() {
     QVERIFY(html.contains("color:#ff8800"));
     QVERIFY(html.contains("&amp;"));
     QVERIFY(html.contains("color:#ffffff; font-size:10px"));
+    // Blanks are kept as written.
+    QVERIFY(RichTxtDecodeManager::instance()->styledText("a  b").contains("a &nbsp;b"));
     const QVariantMap first = RichTxtDecodeManager::instance()->decode("[#<fontSize=14>a#]").first().toMap();
     QCOMPARE(first.value("type").toInt(), 2);
     QCOMPARE(first.value("fontSize").toDouble(), 14.0);

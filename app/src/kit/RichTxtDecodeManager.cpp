@@ -100,19 +100,34 @@ QList<RichTextData> RichTxtDecodeManager::decodeRichTxt(const QString &text) {
 QString RichTxtDecodeManager::toStyledText(const QList<RichTextData> &pieces, const QColor &defaultColor,
                                            double defaultSize) {
     QString html;
+    bool afterBlank = true; // a blank at the very start would be dropped too
     for (const RichTextData &piece : pieces) {
         const QColor color = piece.color.value_or(defaultColor);
         const double size = piece.fontSize.value_or(defaultSize);
-        QString escaped = piece.msg.toHtmlEscaped();
-        escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        // Blanks are kept as written: every blank after another one is a non-breaking one.
+        QString text;
+        for (const QChar c : piece.msg) {
+            if (c == QLatin1Char(' ')) {
+                text += afterBlank ? QStringLiteral("&nbsp;") : QStringLiteral(" ");
+                afterBlank = true;
+                continue;
+            }
+            afterBlank = false;
+            if (c == QLatin1Char('\n')) {
+                text += QStringLiteral("<br>");
+                afterBlank = true;
+            } else {
+                text += QString(c).toHtmlEscaped();
+            }
+        }
         const QString colorText = color.alpha() == 255 ? color.name(QColor::HexRgb)
                                                        : QStringLiteral("rgba(%1,%2,%3,%4)")
                                                              .arg(color.red())
                                                              .arg(color.green())
                                                              .arg(color.blue())
                                                              .arg(color.alpha());
-        html += QStringLiteral("<span style=\"color:%1; font-size:%2px; white-space:pre-wrap;\">%3</span>")
-                    .arg(colorText, QString::number(size), escaped);
+        html += QStringLiteral("<span style=\"color:%1; font-size:%2px;\">%3</span>")
+                    .arg(colorText, QString::number(size), text);
     }
     return html;
 }
