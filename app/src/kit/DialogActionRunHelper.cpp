@@ -1,0 +1,45 @@
+#include "DialogActionRunHelper.h"
+
+#include "DialogHost.h"
+#include "JsCallback.h"
+#include "KitSingleton.h"
+
+DialogActionRunHelper *DialogActionRunHelper::instance() {
+    static auto *_instance = new DialogActionRunHelper();
+    return _instance;
+}
+
+DialogActionRunHelper *DialogActionRunHelper::create(QQmlEngine *, QJSEngine *) {
+    return kitSingleton(instance());
+}
+
+bool DialogActionRunHelper::showBottomSheet(std::function<void()> onConfirm, std::optional<QString> errorDes,
+                                            bool isRun) {
+    if (!_guard.acquire())
+        return false;
+    QString description;
+    if (errorDes)
+        description = *errorDes;
+    else
+        description = isRun ? tr("bindingErrorNode") : tr("stopErrorNode");
+    const QVariantMap props{
+        {QStringLiteral("title"), isRun ? tr("startNodeContinue") : tr("stopNodeContinue")},
+        {QStringLiteral("description"), description},
+    };
+    DialogHost::instance()->open(
+        QStringLiteral("ActionRun"), props,
+        [onConfirm = std::move(onConfirm)](int id, const QString &action) {
+            DialogHost::instance()->close(id);
+            if (action == QLatin1String("confirm") && onConfirm)
+                onConfirm();
+        },
+        [this]() { _guard.release(); });
+    return true;
+}
+
+bool DialogActionRunHelper::showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun) {
+    std::optional<QString> description;
+    if (errorDes.isValid() && !errorDes.isNull())
+        description = errorDes.toString();
+    return showBottomSheet(JsCallback::wrap(onConfirm), description, isRun);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "DialogGuard.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The sheet that offers to start (or stop) the node before an action that needs it.
+// One at a time.
+class DialogActionRunHelper : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static DialogActionRunHelper *instance();
+    static DialogActionRunHelper *create(QQmlEngine *, QJSEngine *);
+
+    // "Confirm" closes the sheet, then calls onConfirm. Without errorDes the text explains why
+    // the node must run (isRun) or stop. False when a sheet of this kind is already shown.
+    bool showBottomSheet(std::function<void()> onConfirm, std::optional<QString> errorDes = std::nullopt,
+                         bool isRun = true);
+    // From views: errorDes null or undefined means none.
+    Q_INVOKABLE bool showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun);
+    bool isShowing() const { return _guard.isSet(); }
+
+private:
+    DialogActionRunHelper() = default;
+
+    DialogGuard _guard;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DialogGuard.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The device-status sheet: version, device, node id (with a copy icon), operating system,
+// network type and public IP address. One at a time.
+class DialogDeviceInfoHelper : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static DialogDeviceInfoHelper *instance();
+    static DialogDeviceInfoHelper *create(QQmlEngine *, QJSEngine *);
+
+    // Gathers the device facts, then shows the sheet unless `context` (the asking view) has gone
+    // meanwhile. Completes with true when the sheet was shown.
+    QCoro::Task<bool> showDeviceStatusBottomSheet(QPointer<QObject> context);
+    // From views: the same, without waiting.
+    Q_INVOKABLE void showDeviceStatus(QObject *context);
+
+    bool isShowing() const { return _guard.isSet(); }
+
+private:
+    DialogDeviceInfoHelper() = default;
+    void onAction(int id, const QString &action, const QString &nodeId);
+
+    DialogGuard _guard;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The stack of open dialogs and sheets, top last. Helpers open a dialog of a kind with its texts;
+// the overlay view draws one view per row and reports every button press back through `act`.
+// What a press does is decided by the helper that opened the dialog, never by the view.
+class DialogHost : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Roles { DialogIdRole = Qt::UserRole + 1, KindRole, PropsRole };
+
+    using ActionFn = std::function<void(int id, const QString &action)>;
+    using ClosedFn = std::function<void()>;
+
+    static DialogHost *instance();
+    static DialogHost *create(QQmlEngine *, QJSEngine *);
+
+    // Opens a dialog on top of the others and returns its id. `onAction` runs for every press the
+    // view reports; `onClosed` runs once, however the dialog goes away.
+    int open(const QString &kind, const QVariantMap &props, ActionFn onAction, ClosedFn onClosed = {});
+    // Closes the dialog when it is open; nothing otherwise.
+    Q_INVOKABLE void close(int id);
+    // A button of the dialog's view was pressed.
+    Q_INVOKABLE void act(int id, const QString &action);
+    Q_INVOKABLE bool isOpen(int id) const;
+    // Replaces the texts of an open dialog.
+    void update(int id, const QVariantMap &props);
+
+    int count() const { return int(_entries.size()); }
+    // Id of the topmost dialog of that kind, or 0.
+    int topmost(const QString &kind) const;
+    QString kind(int id) const;
+    QVariantMap props(int id) const;
+    // Closes every dialog (tests, and the end of the run).
+    void closeAll();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+    void opened(int id, const QString &kind);
+    void closed(int id, const QString &kind);
+
+private:
+    DialogHost() = default;
+
+    struct Entry {
+        int id;
+        QString kind;
+        QVariantMap props;
+        ActionFn onAction;
+        ClosedFn onClosed;
+    };
+    int rowOf(int id) const;
+
+    std::vector<Entry> _entries;
+    int _nextId = 1;
+};

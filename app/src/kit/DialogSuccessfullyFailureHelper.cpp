@@ -1,0 +1,38 @@
+#include "DialogSuccessfullyFailureHelper.h"
+
+#include "DialogHost.h"
+#include "JsCallback.h"
+#include "KitSingleton.h"
+
+DialogSuccessfullyFailureHelper *DialogSuccessfullyFailureHelper::instance() {
+    static auto *_instance = new DialogSuccessfullyFailureHelper();
+    return _instance;
+}
+
+DialogSuccessfullyFailureHelper *DialogSuccessfullyFailureHelper::create(QQmlEngine *, QJSEngine *) {
+    return kitSingleton(instance());
+}
+
+bool DialogSuccessfullyFailureHelper::showBottomSheet(const QVariantMap &map,
+                                                      std::function<void()> callback) {
+    if (!_guard.acquire())
+        return false;
+    const QVariantMap props{
+        {QStringLiteral("title"), map.value(QStringLiteral("title")).toString()},
+        {QStringLiteral("content"), map.value(QStringLiteral("content")).toString()},
+        {QStringLiteral("btn"), map.value(QStringLiteral("btn")).toString()},
+    };
+    DialogHost::instance()->open(
+        QStringLiteral("SuccessfullyFailure"), props,
+        [callback = std::move(callback)](int id, const QString &action) {
+            DialogHost::instance()->close(id);
+            if (action == QLatin1String("button") && callback)
+                callback();
+        },
+        [this]() { _guard.release(); });
+    return true;
+}
+
+bool DialogSuccessfullyFailureHelper::showBottomSheet(const QVariantMap &map, const QJSValue &callback) {
+    return showBottomSheet(map, JsCallback::wrap(callback));
+}

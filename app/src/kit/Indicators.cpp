@@ -1,0 +1,63 @@
+#include "Indicators.h"
+
+#include "DialogHost.h"
+#include "JsCallback.h"
+#include "KitSingleton.h"
+
+Indicators *Indicators::instance() {
+    static auto *_instance = new Indicators();
+    return _instance;
+}
+
+Indicators *Indicators::create(QQmlEngine *, QJSEngine *) {
+    return kitSingleton(instance());
+}
+
+int Indicators::showMessage(const QString &title, const QString &message) {
+    const QVariantMap props{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("backText"), tr("back")},
+    };
+    return DialogHost::instance()->open(QStringLiteral("Message"), props,
+                                        [](int id, const QString &) { DialogHost::instance()->close(id); });
+}
+
+int Indicators::showWaiting(const QString &text) {
+    DialogHost *host = DialogHost::instance();
+    const QVariantMap props{{QStringLiteral("text"), text}};
+    if (host->isOpen(_waitingId)) {
+        host->update(_waitingId, props);
+        return _waitingId;
+    }
+    _waitingId = host->open(QStringLiteral("Loading"), props, {});
+    return _waitingId;
+}
+
+void Indicators::closesWaiting() {
+    DialogHost::instance()->close(_waitingId);
+}
+
+int Indicators::showBindingDialog(const QString &email, const QString &walletAddress,
+                                  std::function<void()> onConfirm) {
+    const QVariantMap props{
+        {QStringLiteral("checkInfo"), tr("checkInfo")},
+        {QStringLiteral("belongs"), tr("belongs")},
+        {QStringLiteral("emailLabel"), tr("email")},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("walletLabel"), tr("walletAddress")},
+        {QStringLiteral("walletAddress"), walletAddress},
+        {QStringLiteral("confirmText"), tr("confirmBinding")},
+    };
+    return DialogHost::instance()->open(QStringLiteral("Binding"), props,
+                                        [onConfirm = std::move(onConfirm)](int id, const QString &action) {
+                                            if (action == QLatin1String("confirm") && onConfirm)
+                                                onConfirm();
+                                            DialogHost::instance()->close(id);
+                                        });
+}
+
+int Indicators::showBindingDialog(const QString &email, const QString &walletAddress,
+                                  const QJSValue &onConfirm) {
+    return showBindingDialog(email, walletAddress, JsCallback::wrap(onConfirm));
+}

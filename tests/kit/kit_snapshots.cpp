@@ -1,0 +1,148 @@
+// Renders the kit's dialogs over a stand-in page into PNG files, for a person to look at.
+// Usage: kit_snapshots OUT_DIR   (QT_QPA_PLATFORM=offscreen works)
+#include "CustomToast.h"
+#include "DialogActionRunHelper.h"
+#include "DialogCommonErrorHelper.h"
+#include "DialogConfirmTipHelper.h"
+#include "DialogDeviceInfoHelper.h"
+#include "DialogHost.h"
+#include "DialogIP5ErrorHelper.h"
+#include "DialogSuccessfullyFailureHelper.h"
+#include "DialogTipHelper.h"
+#include "Indicators.h"
+#include "KitEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QTranslator>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+
+namespace {
+
+// English texts of the keys the kit shows.
+class Texts : public QTranslator {
+public:
+    Texts() {
+        QFile file(QStringLiteral(":/snapshots/texts_en.json"));
+        if (file.open(QIODevice::ReadOnly))
+            _table = QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    }
+    QString translate(const char *, const char *key, const char *, int) const override {
+        return _table.value(QString::fromUtf8(key), QString::fromUtf8(key)).toString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    QVariantMap _table;
+};
+
+struct ShotEnvironment : KitEnvironment {
+    QString nodeId() const override {
+        return QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934c");
+    }
+    QCoro::Task<QString> userIP() override { co_return QStringLiteral("203.0.113.7"); }
+    QCoro::Task<QVariantMap> deviceInfo() override {
+        co_return QVariantMap{{"version", "10.0.22631"},
+                              {"model", "Desktop"},
+                              {"arch", "x86_64"},
+                              {"version.release", "Windows 11 Pro"}};
+    }
+    QCoro::Task<QString> connectionType() override { co_return QStringLiteral("Ethernet"); }
+};
+
+void waitMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("kit-shots");
+    QDir().mkpath(out);
+    Texts texts;
+    QCoreApplication::installTranslator(&texts);
+    KitEnvironment::install(std::make_unique<ShotEnvironment>());
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setSource(QUrl(QStringLiteral("qrc:/snapshots/snapshot_page.qml")));
+    view.show();
+
+    const QList<QPair<QString, std::function<void()>>> shots{
+        {"error_sheet",
+         [] {
+             DialogCommonErrorHelper::instance()->showBottomSheet(
+                 {{"error", "Startup failed"}, {"code", 1906}, {"msg", "please start edge service first"}});
+         }},
+        {"ip_limit_sheet", [] { DialogIP5ErrorHelper::instance()->showBottomSheet(); }},
+        {"success_sheet",
+         [] {
+             DialogSuccessfullyFailureHelper::instance()->showBottomSheet(
+                 {{"title", "Modified successfully"},
+                  {"content", "After modifying network settings, the node will start"},
+                  {"btn", "Back"}});
+         }},
+        {"action_run_sheet", [] { DialogActionRunHelper::instance()->showBottomSheet([] {}); }},
+        {"device_status_sheet", [] { DialogDeviceInfoHelper::instance()->showDeviceStatus(nullptr); }},
+        {"confirm_dialog",
+         [] {
+             DialogConfirmTipHelper::instance()->confirmDialog(
+                 "Node restart failed, please close the program and restart ", [](int) {},
+                 "Friendly Reminder");
+         }},
+        {"confirm_image_dialog",
+         [] {
+             DialogConfirmTipHelper::instance()->confirmImageDialog(
+                 "After confirmation, the program will automatically shut down.", [] {}, "Confirm", "Cancel",
+                 "Please confirm again");
+         }},
+        {"message_dialog",
+         [] {
+             Indicators::instance()->showMessage("Unable to Access Webpage",
+                                                 "file:///C:/Users/member/x.html");
+         }},
+        {"waiting", [] { Indicators::instance()->showWaiting("Modifying..."); }},
+        {"binding_dialog",
+         [] {
+             Indicators::instance()->showBindingDialog("member@example.org",
+                                                       "0x71C7656EC7ab88b098defB751B7401B5f6d8976F", [] {});
+         }},
+        {"toasts",
+         [] {
+             DialogTipHelper::instance()->show(
+                 {{"error", "Please wait"}, {"msg", "The node is starting, try again shortly"}});
+             CustomToast::instance()->showToast("Copied to clipboard!");
+         }},
+        {"views",
+         [&view] {
+             if (auto *views = view.rootObject()->findChild<QQuickItem *>("sharedViews"))
+                 views->setVisible(true);
+         }},
+    };
+    waitMs(300);
+    for (const auto &shot : shots) {
+        shot.second();
+        waitMs(500);
+        const QString file = QDir(out).filePath(shot.first + QStringLiteral(".png"));
+        view.grabWindow().save(file);
+        qInfo().noquote() << "wrote" << file;
+        DialogHost::instance()->closeAll();
+        DialogTipHelper::instance()->close();
+        waitMs(100);
+    }
+    return 0;
+}

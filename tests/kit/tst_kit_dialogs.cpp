@@ -1,0 +1,581 @@
+// The dialog kit's decisions: one dialog of a kind at a time, what each button does, the toast
+// timing, the waiting indicator, the device-status facts and the update-dialog gate. The views
+// are not involved: presses are reported to the dialog host as the views report them.
+#include "BaseViewTool.h"
+#include "CustomToast.h"
+#include "DialogActionRunHelper.h"
+#include "DialogCommonErrorHelper.h"
+#include "DialogConfirmTipHelper.h"
+#include "DialogDeviceInfoHelper.h"
+#include "DialogHost.h"
+#include "DialogIP5ErrorHelper.h"
+#include "DialogSuccessfullyFailureHelper.h"
+#include "DialogTipHelper.h"
+#include "DialogUtils.h"
+#include "Indicators.h"
+#include "KitEnvironment.h"
+#include "KitLinks.h"
+#include "ManualSleeps.h"
+#include "UrlLauncher.h"
+
+#include <QClipboard>
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Records what the kit tells the application and answers what a test chooses.
+struct FakeEnvironment : KitEnvironment {
+    bool waiting = false;
+    bool banner = false;
+    bool newer = false;
+    bool english = true;
+    QString node;
+    QStringList ipErrors;
+    QStringList offered;
+    QPointer<ManualSleeps> slowFacts; // when set, the public IP arrives only when the test says
+
+    bool loadingWaiting() const override { return waiting; }
+    QString nodeId() const override { return node; }
+    void upDataIpError(const QString &text) override { ipErrors.append(text); }
+    bool isEnglish() const override { return english; }
+    bool bannerLoading() const override { return banner; }
+    void setNewVer(const QString &ver, const QString &url, const QString &cid) override {
+        offered = {ver, url, cid};
+    }
+    bool hasNewVersion() const override { return newer; }
+    QCoro::Task<QString> userIP() override {
+        if (slowFacts)
+            co_await KitClock::sleep(1);
+        co_return QStringLiteral("203.0.113.7");
+    }
+    QCoro::Task<QVariantMap> deviceInfo() override {
+        co_return QVariantMap{{"version", "10.0.22631"},
+                              {"model", "Desktop"},
+                              {"arch", "x86_64"},
+                              {"version.release", "Windows 11"}};
+    }
+    QCoro::Task<QString> connectionType() override { co_return QStringLiteral("ethernet"); }
+};
+
+DialogHost *host() {
+    return DialogHost::instance();
+}
+
+// Presses `action` on the topmost dialog.
+void press(const QString &action) {
+    QVERIFY(host()->count() > 0);
+    const QModelIndex top = host()->index(host()->count() - 1);
+    host()->act(top.data(DialogHost::DialogIdRole).toInt(), action);
+}
+
+QVariantMap topProps() {
+    return host()->index(host()->count() - 1).data(DialogHost::PropsRole).toMap();
+}
+
+QString topKind() {
+    return host()->count() == 0 ? QString()
+                                : host()->index(host()->count() - 1).data(DialogHost::KindRole).toString();
+}
+
+} // namespace
+
+class TestKitDialogs : public QObject {
+    Q_OBJECT
+
+    FakeEnvironment *env = nullptr;
+    QStringList launched;
+
+private slots:
+    void init() {
+        auto fake = std::make_unique<FakeEnvironment>();
+        env = fake.get();
+        KitEnvironment::install(std::move(fake));
+        launched.clear();
+        UrlLauncher::setOpener([this](const QUrl &url) {
+            launched.append(url.toString());
+            return true;
+        });
+    }
+    void cleanup() {
+        host()->closeAll();
+        DialogTipHelper::instance()->close();
+        UrlLauncher::setOpener({});
+        KitEnvironment::install(nullptr);
+        QTRY_VERIFY(!CustomToast::instance()->entryPresent());
+    }
+
+    void guardIgnoresSecondCallUntilClosed_data();
+    void guardIgnoresSecondCallUntilClosed();
+    void guardsOfDifferentKindsAreIndependent();
+    void errorSheetShowsCodeAndMessageInBrackets();
+    void errorSheetGuideOpensInTheMembersLanguage();
+    void errorSheetGuideThatCannotOpenEndsSilently();
+    void errorSheetCanBeClosedByItsHelper();
+    void ipSheetClosingClearsIpError_data();
+    void ipSheetClosingClearsIpError();
+    void actionRunConfirmClosesThenCalls();
+    void actionRunTexts();
+    void successSheetButtonClosesThenCalls();
+    void confirmDialogLeavesClosingToItsOwner();
+    void confirmImageDialogClosesThenCalls();
+    void tipShowsOneAtATime();
+    void tipCloseWithoutToastChangesNothing();
+    void tipColoursByType();
+    void toastLaterOneReplacesAndKeepsItsSecond();
+    void toastStartedDuringFadeOutKeepsItsView();
+    void toastWithEmptyTextShowsNothing();
+    void waitingIndicatorIsOneAndAlwaysCloses();
+    void closingWaitingLeavesOtherDialogs();
+    void deviceStatusRowsInOrder();
+    void deviceStatusWithoutNodeIdHasNoCopy();
+    void deviceStatusNotShownWhenViewHasGone();
+    void deviceStatusCopyPutsNodeIdOnClipboard();
+    void updateDialogOpensOnlyWhenAllowed_data();
+    void updateDialogOpensOnlyWhenAllowed();
+    void openUrlThatCannotOpenSaysSo();
+    void bindingDialogConfirmCallsThenCloses();
+};
+
+using Opener = std::function<bool()>;
+using Closer = std::function<void()>;
+Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(Closer)
+
+void TestKitDialogs::guardIgnoresSecondCallUntilClosed_data() {
+    QTest::addColumn<Opener>("open");
+    QTest::addColumn<Closer>("close");
+    const QVariantMap error{{"error", "Startup failed"}, {"code", 1906}, {"msg", "m"}};
+    const Opener commonError = [error] {
+        return DialogCommonErrorHelper::instance()->showBottomSheet(error);
+    };
+    const Opener ip = [] { return DialogIP5ErrorHelper::instance()->showBottomSheet(); };
+    const Opener success = [] {
+        return DialogSuccessfullyFailureHelper::instance()->showBottomSheet({{"title", "t"}, {"btn", "b"}});
+    };
+    const Opener actionRun = [] { return DialogActionRunHelper::instance()->showBottomSheet([] {}); };
+    const Opener device = [] {
+        return QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr));
+    };
+    const Opener tip = [] { return DialogTipHelper::instance()->show({{"error", "e"}, {"msg", "m"}}); };
+    auto pressing = [](const char *action) {
+        return Closer([action] { press(QString::fromLatin1(action)); });
+    };
+
+    QTest::newRow("error sheet, close icon") << commonError << pressing("close");
+    QTest::newRow("error sheet, cancel") << commonError << pressing("cancel");
+    QTest::newRow("error sheet, fault guide") << commonError << pressing("guide");
+    QTest::newRow("error sheet, closed by helper")
+        << commonError << Closer([] { DialogCommonErrorHelper::instance()->closeCommonErrorDialog(); });
+    QTest::newRow("error sheet, closed from outside") << commonError << Closer([] { host()->closeAll(); });
+    QTest::newRow("ip sheet, close icon") << ip << pressing("close");
+    QTest::newRow("ip sheet, cancel") << ip << pressing("cancel");
+    QTest::newRow("ip sheet, fault guide") << ip << pressing("guide");
+    QTest::newRow("success sheet, button") << success << pressing("button");
+    QTest::newRow("action sheet, close icon") << actionRun << pressing("close");
+    QTest::newRow("action sheet, cancel") << actionRun << pressing("cancel");
+    QTest::newRow("action sheet, confirm") << actionRun << pressing("confirm");
+    QTest::newRow("device sheet, close icon") << device << pressing("close");
+    QTest::newRow("device sheet, copy") << device << pressing("copy");
+    QTest::newRow("tip, close") << tip << Closer([] { DialogTipHelper::instance()->close(); });
+    QTest::newRow("tip, swiped away") << tip << Closer([] { DialogTipHelper::instance()->dismissed(); });
+}
+
+void TestKitDialogs::guardIgnoresSecondCallUntilClosed() {
+    QFETCH(Opener, open);
+    QFETCH(Closer, close);
+    env->node = QStringLiteral("node-1");
+    QSignalSpy opened(host(), &DialogHost::opened);
+    QVERIFY(open());
+    QVERIFY(!open());
+    QVERIFY(!open());
+    QVERIFY(opened.size() <= 1); // the tip is not a dialog of the host
+    close();
+    host()->closeAll(); // the copy's confirmation bar, if any
+    QVERIFY(open());
+}
+
+void TestKitDialogs::guardsOfDifferentKindsAreIndependent() {
+    QVERIFY(DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}}));
+    QVERIFY(DialogIP5ErrorHelper::instance()->showBottomSheet());
+    QVERIFY(DialogActionRunHelper::instance()->showBottomSheet([] {}));
+    QVERIFY(DialogTipHelper::instance()->show({{"error", "e"}}));
+    QCOMPARE(host()->count(), 3);
+}
+
+void TestKitDialogs::errorSheetShowsCodeAndMessageInBrackets() {
+    bool called = false;
+    DialogCommonErrorHelper::instance()->showBottomSheet(
+        {{"error", "Startup failed"}, {"code", 1906}, {"msg", "please start edge service first"}},
+        [&called] { called = true; });
+    QCOMPARE(topKind(), QStringLiteral("CommonError"));
+    QCOMPARE(topProps().value("title").toString(), QStringLiteral("Startup failed"));
+    QCOMPARE(topProps().value("codeText").toString(), QStringLiteral("[1906]"));
+    QCOMPARE(topProps().value("msgText").toString(), QStringLiteral("[please start edge service first]"));
+    press("cancel");
+    QCOMPARE(host()->count(), 0);
+    QVERIFY(!called); // kept, not called
+    QVERIFY(launched.isEmpty());
+}
+
+void TestKitDialogs::errorSheetGuideOpensInTheMembersLanguage() {
+    env->english = false;
+    DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}, {"code", 1}, {"msg", "m"}});
+    env->english = true; // the language noted at opening counts
+    press("guide");
+    QCOMPARE(host()->count(), 0);
+    QCOMPARE(launched, QStringList{KitLinks::faultGuide(false)});
+
+    DialogIP5ErrorHelper::instance()->showBottomSheet();
+    press("guide");
+    QCOMPARE(launched.last(), KitLinks::faultGuide(true));
+}
+
+void TestKitDialogs::errorSheetGuideThatCannotOpenEndsSilently() {
+    UrlLauncher::setOpener([](const QUrl &) { return false; });
+    DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}, {"code", 1}, {"msg", "m"}});
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("Could not launch " + KitLinks::faultGuide(true)));
+    press("guide");
+    QCOMPARE(host()->count(), 0); // nothing shown to the member
+}
+
+void TestKitDialogs::errorSheetCanBeClosedByItsHelper() {
+    DialogCommonErrorHelper::instance()->closeCommonErrorDialog(); // none open: nothing
+    DialogActionRunHelper::instance()->showBottomSheet([] {});
+    DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}});
+    DialogCommonErrorHelper::instance()->closeCommonErrorDialog();
+    QCOMPARE(host()->count(), 1);
+    QCOMPARE(topKind(), QStringLiteral("ActionRun"));
+    QVERIFY(!DialogCommonErrorHelper::instance()->isShowing());
+}
+
+void TestKitDialogs::ipSheetClosingClearsIpError_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("close icon") << "close";
+    QTest::newRow("guide") << "guide";
+    QTest::newRow("cancel") << "cancel";
+}
+
+void TestKitDialogs::ipSheetClosingClearsIpError() {
+    QFETCH(QString, action);
+    DialogIP5ErrorHelper::instance()->showBottomSheet();
+    QCOMPARE(topProps().value("codeText").toString(), QStringLiteral("[1203]"));
+    QCOMPARE(topProps().value("msgText").toString(), QStringLiteral("[ipLimitErrorDes]"));
+    QVERIFY(env->ipErrors.isEmpty());
+    press(action);
+    QCOMPARE(env->ipErrors, QStringList{QString()});
+    QVERIFY(!DialogIP5ErrorHelper::instance()->isShowing());
+}
+
+void TestKitDialogs::actionRunConfirmClosesThenCalls() {
+    int dialogsWhenCalled = -1;
+    DialogActionRunHelper::instance()->showBottomSheet([&] { dialogsWhenCalled = host()->count(); });
+    press("confirm");
+    QCOMPARE(dialogsWhenCalled, 0);
+
+    bool called = false;
+    DialogActionRunHelper::instance()->showBottomSheet([&] { called = true; });
+    press("cancel");
+    QVERIFY(!called);
+}
+
+void TestKitDialogs::actionRunTexts() {
+    DialogActionRunHelper::instance()->showBottomSheet([] {});
+    QCOMPARE(topProps().value("title").toString(), QStringLiteral("startNodeContinue"));
+    QCOMPARE(topProps().value("description").toString(), QStringLiteral("bindingErrorNode"));
+    press("close");
+    DialogActionRunHelper::instance()->showBottomSheet([] {}, std::nullopt, false);
+    QCOMPARE(topProps().value("title").toString(), QStringLiteral("stopNodeContinue"));
+    QCOMPARE(topProps().value("description").toString(), QStringLiteral("stopErrorNode"));
+    press("close");
+    DialogActionRunHelper::instance()->showBottomSheet([] {}, QStringLiteral("Stop first"), false);
+    QCOMPARE(topProps().value("description").toString(), QStringLiteral("Stop first"));
+}
+
+void TestKitDialogs::successSheetButtonClosesThenCalls() {
+    int dialogsWhenCalled = -1;
+    BaseViewTool::instance()->showTipDialog({{"title", "Saved"}, {"content", "All good"}});
+    QCOMPARE(topKind(), QStringLiteral("SuccessfullyFailure"));
+    QCOMPARE(topProps().value("btn").toString(), QStringLiteral("back"));
+    press("button");
+    QCOMPARE(host()->count(), 0);
+
+    DialogSuccessfullyFailureHelper::instance()->showBottomSheet(
+        {{"title", "t"}, {"btn", "OK"}}, [&] { dialogsWhenCalled = host()->count(); });
+    press("button");
+    QCOMPARE(dialogsWhenCalled, 0);
+}
+
+void TestKitDialogs::confirmDialogLeavesClosingToItsOwner() {
+    int built = 0;
+    int confirmed = 0;
+    const int id = QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmDialog(
+        "content", [&](int) { ++confirmed; }, "title", [&](int dialogId) { built = dialogId; }));
+    QCOMPARE(built, id);
+    QCOMPARE(topProps().value("rightText").toString(), QStringLiteral("confirmBtn"));
+    QCOMPARE(topProps().value("showLeft").toBool(), true);
+    press("confirm");
+    QCOMPARE(confirmed, 1);
+    QVERIFY(host()->isOpen(id)); // onConfirm closes it itself
+    press("cancel");
+    QVERIFY(!host()->isOpen(id));
+
+    // No cancel button, own label, and the owner closing from onConfirm.
+    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmDialog(
+        "c", [](int dialogId) { host()->close(dialogId); }, "t", {}, QStringLiteral("Confirm and continue"),
+        false));
+    QCOMPARE(topProps().value("showLeft").toBool(), false);
+    QCOMPARE(topProps().value("rightText").toString(), QStringLiteral("Confirm and continue"));
+    press("confirm");
+    QCOMPARE(host()->count(), 0);
+}
+
+void TestKitDialogs::confirmImageDialogClosesThenCalls() {
+    int dialogsWhenCalled = -1;
+    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
+        "content", [&] { dialogsWhenCalled = host()->count(); }, "Yes", "No", "Title"));
+    QCOMPARE(topKind(), QStringLiteral("ConfirmImage"));
+    press("confirm");
+    QCOMPARE(dialogsWhenCalled, 0);
+    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
+        "content", [&] { dialogsWhenCalled = 99; }, "Yes", "No", "Title", false));
+    QCOMPARE(topProps().value("cancelBtn").toBool(), false);
+    press("cancel");
+    QCOMPARE(dialogsWhenCalled, 0);
+    QCOMPARE(host()->count(), 0);
+}
+
+void TestKitDialogs::tipShowsOneAtATime() {
+    DialogTipHelper *tip = DialogTipHelper::instance();
+    QVERIFY(tip->show({{"error", "First"}, {"msg", "one"}}));
+    QVERIFY(!tip->show({{"error", "Second"}, {"msg", "two"}}));
+    QCOMPARE(tip->title(), QStringLiteral("First"));
+    const int id = tip->toastId();
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Toast %1 tapped").arg(id)));
+    tip->tapped();
+    QVERIFY(tip->showing()); // a tap does not dismiss
+    tip->dismissed();
+    QVERIFY(!tip->showing());
+    QVERIFY(tip->show({{"error", "Third"}, {"msg", "three"}}));
+    QCOMPARE(tip->title(), QStringLiteral("Third"));
+}
+
+void TestKitDialogs::tipCloseWithoutToastChangesNothing() {
+    DialogTipHelper *tip = DialogTipHelper::instance();
+    QSignalSpy showing(tip, &DialogTipHelper::showingChanged);
+    tip->close();
+    QCOMPARE(showing.size(), 0);
+    QVERIFY(!tip->showing());
+}
+
+void TestKitDialogs::tipColoursByType() {
+    QCOMPARE(DialogTipHelper::colorOf(DialogTipHelper::Warning), QColor("#FF6E40"));
+    QCOMPARE(DialogTipHelper::colorOf(DialogTipHelper::Error), QColor("#F44336"));
+    QCOMPARE(DialogTipHelper::colorOf(DialogTipHelper::Other), QColor(Qt::black));
+    DialogTipHelper::instance()->show({{"error", "e"}}, DialogTipHelper::Success);
+    QCOMPARE(DialogTipHelper::instance()->color(), QColor("#4CAF50"));
+}
+
+void TestKitDialogs::toastLaterOneReplacesAndKeepsItsSecond() {
+    ManualSleeps sleeps;
+    CustomToast *toast = CustomToast::instance();
+    QCoro::Task<> first = toast->toast("first");
+    QCOMPARE(toast->message(), QStringLiteral("first"));
+    QVERIFY(toast->showing());
+    QVERIFY(toast->entryPresent());
+    QCoro::Task<> second = toast->toast("second", 12.0); // 300 ms later, say
+    QCOMPARE(toast->message(), QStringLiteral("second"));
+    QCOMPARE(toast->offsetY(), 12.0);
+    QCOMPARE(sleeps.count(), 2);
+    QCOMPARE(sleeps.gates[0]->ms, 1000);
+
+    sleeps.end(0); // the first toast's second is over: it must not hide the second toast
+    QVERIFY(first.isReady());
+    QVERIFY(toast->showing());
+    QCOMPARE(toast->message(), QStringLiteral("second"));
+
+    sleeps.end(1); // the second toast's own second
+    QVERIFY(!toast->showing());
+    QVERIFY(toast->entryPresent()); // fading out
+    QCOMPARE(sleeps.count(), 3);
+    QCOMPARE(sleeps.gates[2]->ms, 400);
+    sleeps.end(2);
+    QVERIFY(!toast->entryPresent());
+    QVERIFY(second.isReady());
+}
+
+void TestKitDialogs::toastStartedDuringFadeOutKeepsItsView() {
+    ManualSleeps sleeps;
+    CustomToast *toast = CustomToast::instance();
+    toast->showToast("first");
+    sleeps.end(0);
+    QVERIFY(!toast->showing()); // fading out, gate 1 is the fade
+    toast->showToast("second");
+    QVERIFY(toast->showing());
+    sleeps.end(1); // the first toast's fade ends: the second toast keeps its view
+    QVERIFY(toast->entryPresent());
+    QVERIFY(toast->showing());
+    sleeps.end(2);
+    sleeps.end(3);
+    QVERIFY(!toast->entryPresent());
+}
+
+void TestKitDialogs::toastWithEmptyTextShowsNothing() {
+    ManualSleeps sleeps;
+    QSignalSpy changed(CustomToast::instance(), &CustomToast::messageChanged);
+    CustomToast::instance()->showToast(QString());
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!CustomToast::instance()->entryPresent());
+    QCOMPARE(sleeps.count(), 0);
+}
+
+void TestKitDialogs::waitingIndicatorIsOneAndAlwaysCloses() {
+    Indicators *indicators = Indicators::instance();
+    const int first = indicators->showWaiting("restarting");
+    const int second = indicators->showWaiting("Modifying...");
+    QCOMPARE(first, second);
+    QCOMPARE(host()->count(), 1);
+    QCOMPARE(topProps().value("text").toString(), QStringLiteral("Modifying..."));
+    indicators->closesWaiting();
+    QCOMPARE(host()->count(), 0);
+    indicators->closesWaiting();              // already closed: nothing
+    QCOMPARE(indicators->waitingId(), first); // kept after closing
+    QVERIFY(indicators->showWaiting("again") != first);
+}
+
+void TestKitDialogs::closingWaitingLeavesOtherDialogs() {
+    Indicators::instance()->showWaiting("waiting");
+    DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}, {"code", 1}, {"msg", "m"}});
+    Indicators::instance()->closesWaiting();
+    QCOMPARE(host()->count(), 1);
+    QCOMPARE(topKind(), QStringLiteral("CommonError"));
+}
+
+void TestKitDialogs::deviceStatusRowsInOrder() {
+    env->node = QStringLiteral("abcdef0123456789");
+    QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
+    QCOMPARE(topKind(), QStringLiteral("DeviceStatus"));
+    const QVariantMap props = topProps();
+    QCOMPARE(props.value("title").toString(), QStringLiteral("device_status"));
+    QStringList labels, values;
+    for (const QVariant &row : props.value("rows").toList()) {
+        labels << row.toMap().value("label").toString();
+        values << row.toMap().value("value").toString();
+    }
+    QCOMPARE(labels, (QStringList{"versionNumber", "deviceInformation", "deviceID", "operatingSystem",
+                                  "currentNetworkType", "userIPAddress"}));
+    QCOMPARE(values, (QStringList{"10.0.22631", "Desktop x86_64", "abcdef0123456789", "Windows 11",
+                                  "ethernet", "203.0.113.7"}));
+    QVERIFY(props.value("showCopy").toBool());
+    QCOMPARE(props.value("note").toString(), QStringLiteral("device_info_des"));
+}
+
+void TestKitDialogs::deviceStatusWithoutNodeIdHasNoCopy() {
+    QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
+    QVERIFY(!topProps().value("showCopy").toBool());
+    press("copy"); // nothing to copy: the sheet stays
+    QCOMPARE(topKind(), QStringLiteral("DeviceStatus"));
+}
+
+void TestKitDialogs::deviceStatusNotShownWhenViewHasGone() {
+    ManualSleeps sleeps;
+    env->slowFacts = &sleeps;
+    auto *view = new QObject;
+    QCoro::Task<bool> task = DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(view);
+    QCOMPARE(sleeps.pending(), 1); // looking up the public IP
+    QTest::ignoreMessage(QtDebugMsg, "showDeviceStatusBottomSheet:");
+    QVERIFY(!QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
+    delete view;
+    sleeps.end(0);
+    QVERIFY(task.isReady());
+    QVERIFY(!QCoro::waitFor(task));
+    QCOMPARE(host()->count(), 0);
+    QVERIFY(!DialogDeviceInfoHelper::instance()->isShowing());
+}
+
+void TestKitDialogs::deviceStatusCopyPutsNodeIdOnClipboard() {
+    ManualSleeps sleeps;
+    env->node = QStringLiteral("node-42");
+    QCoro::Task<bool> task = DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr);
+    QVERIFY(QCoro::waitFor(task));
+    press("copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("node-42"));
+    QCOMPARE(topKind(), QStringLiteral("FloatingBar"));
+    QCOMPARE(topProps().value("text").toString(), QStringLiteral("copiedPasteboard"));
+    QCOMPARE(host()->count(), 1); // the sheet itself closed
+    QCOMPARE(sleeps.gates.last()->ms, 2000);
+    sleeps.end(sleeps.count() - 1);
+    QCOMPARE(host()->count(), 0);
+}
+
+void TestKitDialogs::updateDialogOpensOnlyWhenAllowed_data() {
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("newer, nothing in the way") << false << false << true << true;
+    QTest::newRow("start or stop under way") << true << false << true << false;
+    QTest::newRow("banner being built") << false << true << true << false;
+    QTest::newRow("not newer") << false << false << false << false;
+}
+
+void TestKitDialogs::updateDialogOpensOnlyWhenAllowed() {
+    QFETCH(bool, waiting);
+    QFETCH(bool, banner);
+    QFETCH(bool, newer);
+    QFETCH(bool, opens);
+    env->waiting = waiting;
+    env->banner = banner;
+    env->newer = newer;
+    QSignalSpy requested(DialogUtils::instance(), &DialogUtils::updateDialogRequested);
+    bool called = false;
+    QCOMPARE(DialogUtils::instance()->openUpdateAppDialog({{"ver", "1.2.0"}, {"url", "https://x/y.exe"}},
+                                                          [&called] { called = true; }),
+             opens);
+    QCOMPARE(env->offered, (QStringList{"1.2.0", "https://x/y.exe", ""}));
+    QCOMPARE(called, opens);
+    QCOMPARE(requested.size(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(requested.first().first().toInt(), 550);
+}
+
+void TestKitDialogs::openUrlThatCannotOpenSaysSo() {
+    QVERIFY(BaseViewTool::instance()->openUrl(nullptr, "https://halvo.network/x"));
+    QCOMPARE(host()->count(), 0);
+
+    QVERIFY(!BaseViewTool::instance()->openUrl(nullptr, "file:///etc/hosts"));
+    QCOMPARE(topKind(), QStringLiteral("Message"));
+    QCOMPARE(topProps().value("title").toString(), QStringLiteral("openUrlError"));
+    QCOMPARE(topProps().value("message").toString(), QStringLiteral("file:///etc/hosts"));
+    QCOMPARE(launched, QStringList{"https://halvo.network/x"});
+    press("back");
+    QCOMPARE(host()->count(), 0);
+
+    QTest::ignoreMessage(QtDebugMsg, "launchURL: https://halvo.network/docs");
+    QVERIFY(BaseViewTool::instance()->jumpToWeb(this, "https://halvo.network/docs"));
+    QVERIFY(BaseViewTool::instance()->openOfficialWebsite(nullptr));
+    QCOMPARE(launched.last(), KitLinks::officialWebsite());
+}
+
+void TestKitDialogs::bindingDialogConfirmCallsThenCloses() {
+    int dialogsWhenCalled = -1;
+    Indicators::instance()->showBindingDialog("m@example.org", "0xabc",
+                                              [&] { dialogsWhenCalled = host()->count(); });
+    QCOMPARE(topKind(), QStringLiteral("Binding"));
+    QCOMPARE(topProps().value("email").toString(), QStringLiteral("m@example.org"));
+    press("confirm");
+    QCOMPARE(dialogsWhenCalled, 1);
+    QCOMPARE(host()->count(), 0);
+    bool called = false;
+    Indicators::instance()->showBindingDialog("m", "w", [&] { called = true; });
+    press("close");
+    QVERIFY(!called);
+    QCOMPARE(host()->count(), 0);
+}
+
+QTEST_MAIN(TestKitDialogs)
+#include "tst_kit_dialogs.moc"

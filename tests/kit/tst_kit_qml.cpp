@@ -1,0 +1,263 @@
+// Every view of the kit loads without QML errors, headless: the dialogs and sheets through the
+// overlay as the helpers open them, and the small shared views on their own.
+#include "CustomToast.h"
+#include "DialogActionRunHelper.h"
+#include "DialogCommonErrorHelper.h"
+#include "DialogConfirmTipHelper.h"
+#include "DialogDeviceInfoHelper.h"
+#include "DialogHost.h"
+#include "DialogIP5ErrorHelper.h"
+#include "DialogSuccessfullyFailureHelper.h"
+#include "DialogTipHelper.h"
+#include "Indicators.h"
+#include "KitEnvironment.h"
+
+#include <QCoroTask>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+
+namespace {
+struct NodeEnvironment : KitEnvironment {
+    QString nodeId() const override { return QStringLiteral("0123456789abcdef"); }
+};
+
+QQuickItem *findNamed(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+void collectTexts(QQuickItem *root, QStringList &texts) {
+    if (!root)
+        return;
+    if (root->isVisible() && root->inherits("QQuickText"))
+        texts << root->property("text").toString();
+    for (QQuickItem *child : root->childItems())
+        collectTexts(child, texts);
+}
+} // namespace
+
+using Opener = std::function<void()>;
+Q_DECLARE_METATYPE(Opener)
+
+class TestKitQml : public QObject {
+    Q_OBJECT
+
+    QQuickView *view = nullptr;
+    QList<QQmlError> errors;
+
+    QQuickItem *load(const QByteArray &qml) {
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick\nimport Halvo\n" + qml,
+                          QUrl(QStringLiteral("qrc:/kit_test_view.qml")));
+        if (component.isError()) {
+            errors << component.errors();
+            return nullptr;
+        }
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (item)
+            item->setParentItem(view->contentItem());
+        return item;
+    }
+
+private slots:
+    void initTestCase() {
+        view = new QQuickView;
+        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        connect(view->engine(), &QQmlEngine::warnings, this,
+                [this](const QList<QQmlError> &list) { errors << list; });
+        view->resize(1200, 760);
+        view->setColor(Qt::black);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    void cleanupTestCase() {
+        DialogHost::instance()->closeAll();
+        delete view;
+    }
+    void init() { errors.clear(); }
+    void cleanup() {
+        DialogHost::instance()->closeAll();
+        DialogTipHelper::instance()->close();
+        KitEnvironment::install(nullptr);
+        for (const QQmlError &error : std::as_const(errors))
+            qWarning().noquote() << error.toString();
+    }
+
+    void overlayShowsEachDialog_data();
+    void overlayShowsEachDialog();
+    void toastsShowInTheOverlay();
+    void sharedViewsLoad_data();
+    void sharedViewsLoad();
+    void countdownColumnsAndSeparators();
+    void textScrollMovesOnlyWhenTooWide();
+};
+
+void TestKitQml::overlayShowsEachDialog_data() {
+    QTest::addColumn<Opener>("open");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("expectedText");
+    QTest::newRow("error sheet") << Opener([] {
+        DialogCommonErrorHelper::instance()->showBottomSheet(
+            {{"error", "Startup failed"}, {"code", 1906}, {"msg", "please start edge service first"}});
+    }) << "ErrorSheet"
+                                 << "[1906]";
+    QTest::newRow("ip sheet") << Opener([] { DialogIP5ErrorHelper::instance()->showBottomSheet(); })
+                              << "ErrorSheet"
+                              << "[1203]";
+    QTest::newRow("success sheet") << Opener([] {
+        DialogSuccessfullyFailureHelper::instance()->showBottomSheet(
+            {{"title", "Saved"}, {"content", "Done"}, {"btn", "Back"}});
+    }) << "SuccessfullyFailureSheet"
+                                   << "Saved";
+    QTest::newRow("action sheet") << Opener([] { DialogActionRunHelper::instance()->showBottomSheet([] {}); })
+                                  << "ActionRunSheet"
+                                  << "startNodeContinue";
+    QTest::newRow("device sheet") << Opener([] {
+        KitEnvironment::install(std::make_unique<NodeEnvironment>());
+        DialogDeviceInfoHelper::instance()->showDeviceStatus(nullptr);
+    }) << "DeviceStatusSheet"
+                                  << "0123456789abcdef";
+    QTest::newRow("confirm dialog") << Opener([] {
+        DialogConfirmTipHelper::instance()->confirmDialog(
+            "Restart?", [](int) {}, "Friendly Reminder");
+    }) << "ConfirmTipDialog"
+                                    << "Restart?";
+    QTest::newRow("confirm image dialog") << Opener([] {
+        DialogConfirmTipHelper::instance()->confirmImageDialog(
+            "Sure?", [] {}, "Yes", "No", "Careful");
+    }) << "ConfirmImageDialog"
+                                          << "Careful";
+    QTest::newRow("message") << Opener([] { Indicators::instance()->showMessage("Oops", "https://x"); })
+                             << "MessageDialog"
+                             << "Oops";
+    QTest::newRow("waiting") << Opener([] { Indicators::instance()->showWaiting("Modifying..."); })
+                             << "CustomLoadingDialog"
+                             << "Modifying...";
+    QTest::newRow("binding") << Opener([] {
+        Indicators::instance()->showBindingDialog("m@example.org", "0xabc", [] {});
+    }) << "BindingDialog"
+                             << "m@example.org";
+}
+
+void TestKitQml::overlayShowsEachDialog() {
+    QFETCH(Opener, open);
+    QFETCH(QString, objectName);
+    QFETCH(QString, expectedText);
+    QQuickItem *overlay = load("KitOverlay { width: 1200; height: 760 }");
+    QVERIFY(overlay);
+    open();
+    QTRY_VERIFY(findNamed(overlay, objectName));
+    QQuickItem *dialog = findNamed(overlay, objectName);
+    QVERIFY(dialog->isVisible());
+    QStringList texts;
+    collectTexts(dialog, texts);
+    QVERIFY2(texts.contains(expectedText), qPrintable(texts.join(" | ")));
+    DialogHost::instance()->closeAll();
+    QTRY_VERIFY(!findNamed(overlay, objectName));
+    delete overlay;
+    QVERIFY(errors.isEmpty());
+}
+
+void TestKitQml::toastsShowInTheOverlay() {
+    QQuickItem *overlay = load("KitOverlay { width: 1200; height: 760 }");
+    QVERIFY(overlay);
+    DialogTipHelper::instance()->show({{"error", "Warning title"}, {"msg", "details"}});
+    QQuickItem *card = findNamed(overlay, "tipCard");
+    QVERIFY(card);
+    QTRY_VERIFY(card->isVisible());
+    QVERIFY(card->x() > 600); // at the right
+    CustomToast::instance()->showToast("Saved");
+    QQuickItem *text = findNamed(overlay, "toastText");
+    QVERIFY(text);
+    QTRY_VERIFY(text->isVisible());
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Saved"));
+    QTRY_VERIFY_WITH_TIMEOUT(!CustomToast::instance()->entryPresent(), 10000);
+    delete overlay;
+    QVERIFY(errors.isEmpty());
+}
+
+void TestKitQml::sharedViewsLoad_data() {
+    QTest::addColumn<QByteArray>("qml");
+    QTest::newRow("LoadingWidget") << QByteArray("LoadingWidget { radius: 25; strokeWidth: 5 }");
+    QTest::newRow("GradientCircularProgressIndicator") << QByteArray("GradientCircularProgressIndicator {}");
+    QTest::newRow("SlidingBox") << QByteArray("SlidingBox {}");
+    QTest::newRow("TextScroll") << QByteArray("TextScroll { width: 200; desc: 'notice' }");
+    QTest::newRow("CustomRichText") << QByteArray(
+        "CustomRichText { source: 'Total [#<color=FF8800,fontSize=14>42#] points' }");
+    QTest::newRow("ImageWidget asset")
+        << QByteArray("ImageWidget { width: 40; path: 'assets/images/error.png' }");
+    QTest::newRow("ImageWidget tinted")
+        << QByteArray("ImageWidget { width: 40; path: 'assets/images/close.svg'; color: 'red' }");
+    QTest::newRow("ImageWidget empty") << QByteArray("ImageWidget { width: 40; path: '' }");
+    QTest::newRow("TextWidget") << QByteArray("TextWidget { text: 'hello'; size: 12; decoration: 1 }");
+    QTest::newRow("JumpToWebText") << QByteArray("JumpToWebText { url: 'https://halvo.network'; "
+                                                 "CustomTooltip { text: 'tip'; Text { text: 'link' } } }");
+    QTest::newRow("CustomTooltip") << QByteArray(
+        "CustomTooltip { text: 'tip'; direction: 'bottom'; Rectangle { width: 20; height: 20 } }");
+    QTest::newRow("ConfirmButton") << QByteArray("ConfirmButton { text: 'OK'; width: 200 }");
+    QTest::newRow("CountdownTimer") << QByteArray("CountdownTimer { values: ['05', '12', '09'] }");
+    QTest::newRow("CloseIcon") << QByteArray("CloseIcon {}");
+    QTest::newRow("TextLink") << QByteArray("TextLink { text: 'Cancel' }");
+}
+
+void TestKitQml::sharedViewsLoad() {
+    QFETCH(QByteArray, qml);
+    QQuickItem *item = load(qml);
+    QVERIFY(item);
+    QTest::qWait(50);
+    delete item;
+    QVERIFY(errors.isEmpty());
+}
+
+void TestKitQml::countdownColumnsAndSeparators() {
+    QQuickItem *four = load("CountdownTimer { values: ['05', '12', '09', '01'] }");
+    QVERIFY(four);
+    QStringList texts;
+    collectTexts(four, texts);
+    QCOMPARE(texts, (QStringList{"05", "hours", ":", "12", "minutes", ":", "09", "seconds", ":", "01", ""}));
+    QQuickItem *one = load("CountdownTimer { values: ['42'] }");
+    texts.clear();
+    collectTexts(one, texts);
+    QCOMPARE(texts, (QStringList{"42", "hours"}));
+    delete four;
+    delete one;
+    QVERIFY(errors.isEmpty());
+}
+
+void TestKitQml::textScrollMovesOnlyWhenTooWide() {
+    QQuickItem *narrow = load("TextScroll { width: 400; height: 20; desc: 'short' }");
+    QQuickItem *wide =
+        load("TextScroll { width: 60; height: 20; desc: 'a notice far too long for its strip' }");
+    QVERIFY(narrow && wide);
+    // The wide one doubles its text and starts scrolling; the narrow one stays still.
+    auto shown = [](QQuickItem *scroller) {
+        QStringList texts;
+        collectTexts(scroller, texts);
+        return texts.value(0);
+    };
+    QTRY_COMPARE(shown(wide),
+                 QStringLiteral("a notice far too long for its strip a notice far too long for its strip"));
+    QTRY_VERIFY(findNamed(wide, "scrollView")->property("contentX").toDouble() > 0);
+    QCOMPARE(shown(narrow), QStringLiteral("short"));
+    QCOMPARE(findNamed(narrow, "scrollView")->property("contentX").toDouble(), 0.0);
+    delete narrow;
+    delete wide;
+    QVERIFY(errors.isEmpty());
+}
+
+QTEST_MAIN(TestKitQml)
+#include "tst_kit_qml.moc"
