@@ -38,4 +38,9 @@ Window {
         id: homeComponent
         IndexPage {}
     }
+
+    // Dialogs, sheets and toasts are drawn above every page.
+    KitOverlay {
+        anchors.fill: parent
+    }
 }

@@ -5,9 +5,9 @@ import Halvo
 Rectangle {
     color: "#000000"
 
-    LoadingRing {
+    LoadingWidget {
         anchors.centerIn: parent
-        width: 56
-        height: 56
+        radius: 25
+        strokeWidth: 5
     }
 }
