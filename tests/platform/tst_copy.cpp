@@ -133,6 +133,11 @@ void TestCopy::copyThatFails() {
     QCOMPARE(QCoro::waitFor(NativeTool::copyFile(root.filePath("missing"), root.filePath("target"))),
              QStringLiteral("kill"));
     QVERIFY(_logLines.isEmpty());
+    // An empty source would be the root of the disk: refused, nothing copied.
+    QCOMPARE(QCoro::waitFor(NativeTool::copyFile(QString(), root.filePath("from-nothing"))),
+             QStringLiteral("kill"));
+    QVERIFY(!QFileInfo::exists(root.filePath("from-nothing")));
+    QCOMPARE(_logLines, QStringList{"copyFile=error: no source folder given"});
 }
 
 void TestCopy::copyStoppedHalfWay() {

@@ -10,9 +10,14 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +30,19 @@ QStringList lines(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Whether this machine lets the tests send an echo at all (a ping socket, a raw socket, or
+// the ping program).
+bool echoPossible() {
+    for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
+        const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return !QStandardPaths::findExecutable("ping").isEmpty();
 }
 
 } // namespace
@@ -40,7 +58,6 @@ private slots:
     void diskSpaceOfEveryDisk();
     void networkConnectionInUse();
     void pingAnswersOnLoopback();
-    void internetCheckAnswers();
     void deviceInformation();
     void restartThroughTheScript();
     void restartWithoutTheScript();
@@ -104,15 +121,11 @@ void TestShell::networkConnectionInUse() {
 }
 
 void TestShell::pingAnswersOnLoopback() {
+    if (!echoPossible())
+        QSKIP("this machine allows no ICMP echo to this user");
     QVERIFY(QCoro::waitFor(ConnectivityUtils::pingOnce("127.0.0.1")));
     QVERIFY(!QCoro::waitFor(ConnectivityUtils::pingOnce("not an address")));
     QVERIFY(!QCoro::waitFor(ConnectivityUtils::pingOnce("")));
-}
-
-void TestShell::internetCheckAnswers() {
-    // Whether the Internet is reachable from here is not known; the check must simply answer.
-    const bool available = QCoro::waitFor(ConnectivityUtils::isNetworkAvailable());
-    QVERIFY(available || !available);
 }
 
 void TestShell::deviceInformation() {

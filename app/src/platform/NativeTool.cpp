@@ -164,6 +164,11 @@ QCoro::Task<double> NativeTool::getMaxEnabledDiskSize(QString path) {
 }
 
 QCoro::Task<QString> NativeTool::copyFile(QString source, QString target) {
+    if (source.trimmed().isEmpty()) {
+        // An empty source would name the root of the disk ("\\" or "/."): nothing is copied.
+        PlatformLog::appLog(QStringLiteral("copyFile=error: no source folder given"));
+        co_return QStringLiteral("kill");
+    }
     QString program;
     QStringList arguments;
 #ifdef Q_OS_WIN
