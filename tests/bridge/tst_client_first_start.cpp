@@ -2,6 +2,7 @@
 // engine with an empty app data directory, it creates its folders and the copy of the default
 // configuration, asks the engine for the daemon state, and (the node having no id yet) sends
 // the configuration once, which the engine stores in the node's repository.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -35,6 +36,7 @@ void TestClientFirstStart::firstStart() {
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(QDir(qEnvironmentVariable("HALVO_BIN_DIR")).filePath("halvo_network"), {});
     QVERIFY2(client.waitForStarted(), qPrintable(client.errorString()));
+    QDeadlineTimer tenSeconds(10000);
 
     QByteArray output;
     auto settled = [&] {
@@ -44,7 +46,7 @@ void TestClientFirstStart::firstStart() {
     };
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     // Let the rest of the ten seconds pass: no second configuration goes out.
-    QTest::qWait(2000);
+    QTest::qWait(static_cast<int>(tenSeconds.remainingTime()));
     output += client.readAll();
     client.terminate();
     if (!client.waitForFinished(5000))
