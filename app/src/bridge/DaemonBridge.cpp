@@ -85,6 +85,12 @@ DaemonBridge::DaemonBridge(NativeL2 &native, QObject *parent) : QObject(parent),
 
 DaemonBridge::~DaemonBridge() = default;
 
+void DaemonBridge::setStatePollInterval(std::chrono::milliseconds interval) {
+    _statePollInterval = interval;
+    if (_stateTimer != nullptr)
+        _stateTimer->setInterval(interval);
+}
+
 QString DaemonBridge::edgeHomeDir() {
     return QDir(BridgeMgr::appDocPath()).filePath(QStringLiteral(".halvoedge"));
 }

@@ -30,8 +30,8 @@ public:
     void setStateHook(EdgeStateHook *hook) { _hook = hook; }
     // Pause after a failed attempt and before each verification round (1 s in the product).
     void setRetryDelay(std::chrono::milliseconds delay) { _retryDelay = delay; }
-    // Period of the state poll (5 s in the product); takes effect at `init`.
-    void setStatePollInterval(std::chrono::milliseconds interval) { _statePollInterval = interval; }
+    // Period of the state poll (5 s in the product).
+    void setStatePollInterval(std::chrono::milliseconds interval);
 
     // The daemon's repository: the app data directory joined with ".halvoedge".
     static QString edgeHomeDir();
