@@ -1,3 +1,4 @@
+#include "AppWiring.h"
 #include "LaunchBeforeCommand.h"
 #include "StateMyApp.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char *argv[]) {
 
     QApplication app(argc, argv);
     StateMyApp::configureApplication(app);
+    AppWiring::install();
 
     try {
         LaunchBeforeCommand::setUp();

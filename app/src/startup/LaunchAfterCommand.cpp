@@ -1,5 +1,7 @@
 #include "LaunchAfterCommand.h"
 
+#include "BridgeMgr.h"
+#include "FileUtils.h"
 #include "LocaleController.h"
 
 #include <QDebug>
@@ -32,11 +34,15 @@ void LaunchAfterCommand::logFailure(const QString &text) {
     if (logWriter())
         logWriter()(line);
     else
-        qWarning().noquote() << line;
+        FileUtils::instance().writeToLogFile(line); // not awaited: appended on a background worker
 }
 
 QCoro::Task<> LaunchAfterCommand::setUp() {
-    // The bridge manager joins here as step 1; each step keeps its own guard.
+    try {
+        co_await BridgeMgr::init();
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("BridgeMgr.init error:") + QString::fromUtf8(error.what()));
+    }
     co_await applyUserLanguageFile(QDir::currentPath(), LocaleController::instance());
 }
 

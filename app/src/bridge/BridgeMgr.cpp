@@ -1,0 +1,91 @@
+#include "BridgeMgr.h"
+
+#include "AppInfo.h"
+#include "BridgeError.h"
+#include "DaemonBridge.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+QString BridgeMgr::_appDocPath;
+QString BridgeMgr::_appStorageDocPath;
+QString BridgeMgr::_appVersion;
+DaemonBridge *BridgeMgr::_dBridge = nullptr;
+BridgeMgr::LogManagerStep BridgeMgr::_logManagerStep = nullptr;
+BridgeMgr::MinerBridgeStep BridgeMgr::_minerBridgeStep = nullptr;
+
+namespace {
+
+QString appDataDir() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("halvoL2"));
+}
+
+QString appStorageDir() {
+    return QDir(QDir::currentPath()).filePath(QStringLiteral("halvoL2"));
+}
+
+QString created(const QString &path) {
+    if (!QDir().mkpath(path))
+        throw BridgeError(QStringLiteral("cannot create the folder %1").arg(path));
+    return path;
+}
+
+} // namespace
+
+QString BridgeMgr::initAppDocDir() {
+    return created(appDataDir());
+}
+
+QString BridgeMgr::initAppDocDir2() {
+    return created(appStorageDir());
+}
+
+QString BridgeMgr::appDocPath() {
+    if (_appDocPath.isEmpty())
+        _appDocPath = appDataDir();
+    return _appDocPath;
+}
+
+QString BridgeMgr::appStorageDocPath() {
+    if (_appStorageDocPath.isEmpty())
+        _appStorageDocPath = appStorageDir();
+    return _appStorageDocPath;
+}
+
+QString BridgeMgr::appVersion() {
+    if (_appVersion.isEmpty())
+        initVersionInfo();
+    return _appVersion;
+}
+
+void BridgeMgr::initVersionInfo() {
+    _appVersion = AppInfo::version();
+    // The update manager takes the version from here once it exists.
+}
+
+DaemonBridge &BridgeMgr::dBridge() {
+    // Lives for the whole run; never destroyed, so no engine reply can outlive it.
+    if (_dBridge == nullptr)
+        _dBridge = new DaemonBridge();
+    return *_dBridge;
+}
+
+void BridgeMgr::setLogManagerStep(LogManagerStep step) {
+    _logManagerStep = step;
+}
+
+void BridgeMgr::setMinerBridgeStep(MinerBridgeStep step) {
+    _minerBridgeStep = step;
+}
+
+QCoro::Task<> BridgeMgr::init() {
+    _appDocPath = initAppDocDir();
+    _appStorageDocPath = initAppDocDir2();
+    initVersionInfo();
+    if (_logManagerStep != nullptr)
+        co_await _logManagerStep();
+    co_await dBridge().init();
+    if (_minerBridgeStep != nullptr)
+        co_await _minerBridgeStep(&dBridge());
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "DaemonCfgs.h"
+#include "DaemonRunResult.h"
+#include "ListenAble.h"
+#include "NativeL2.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class EdgeStateHook;
+
+// The client's one road to the node daemon: builds every engine request, retries and verifies
+// the start and the stop, keeps the last daemon state and polls it every 5 seconds, announces
+// it under "edgeState", and owns the node configuration. Lives on the event loop; one instance
+// for the run (BridgeMgr::dBridge), tests make their own over a channel of their choice.
+class DaemonBridge : public QObject, public ListenAble {
+    Q_OBJECT
+public:
+    explicit DaemonBridge(NativeL2 &native = NativeL2::instance(), QObject *parent = nullptr);
+    ~DaemonBridge() override;
+
+    // Receives every applied state and the IP error (the app-wide state); may be null.
+    void setStateHook(EdgeStateHook *hook) { _hook = hook; }
+    // Pause after a failed attempt and before each verification round (1 s in the product).
+    void setRetryDelay(std::chrono::milliseconds delay) { _retryDelay = delay; }
+    // Period of the state poll (5 s in the product).
+    void setStatePollInterval(std::chrono::milliseconds interval);
+
+    // The daemon's repository: the app data directory joined with ".halvoedge".
+    static QString edgeHomeDir();
+    // The engine's own log file in the application log directory.
+    static QString edgeLogPath();
+    // Where installers are downloaded: the documents folder followed by "/downloadFile".
+    static QString downloadDir();
+    // The copy of the default configuration in the app data directory.
+    static QString halvoL2ConfigPath();
+    // Replaces the file at `path` with the default configuration asset's bytes.
+    static void copyAssetToFileSystem(const QString &path);
+
+    // The node configuration; fails with a BridgeError before the first load.
+    DaemonCfgs &cfgs();
+    bool hasCfgs() const { return _cfgs != nullptr; }
+    bool isChecking() const { return _isChecking; }
+    bool isActivated() const { return _stateTimer != nullptr; }
+
+    // Loads the configuration, starts the state poll, checks once and, while the node has no
+    // id, sends the configuration. A second call fails with "daemon bridge already been
+    // activated" (after reloading the configuration).
+    QCoro::Task<> init();
+    // Copies the asset, lays the node's own configuration over it and replaces `cfgs`. A
+    // failure leaves the empty configuration.
+    QCoro::Task<> loadDaemonConfig();
+
+    QCoro::Task<DaemonRunResult> startDaemon();
+    QCoro::Task<DaemonRunResult> stopDaemon();
+    // The "state" reply text; a reply with code 0 is applied (running, online).
+    QCoro::Task<QString> daemonState();
+    QCoro::Task<QJsonObject> restart();
+    // 0 when the engine stored the configuration, otherwise -1. The caller reloads after a 0.
+    QCoro::Task<int> writeDaemonCfgs();
+    QCoro::Task<QString> sign(QString hash);
+    QCoro::Task<QJsonObject> checkLocators(QString endpoint);
+    // Starts the download of installer `cid` for `version`; returns the file's path.
+    QCoro::Task<QString> downloadFile(QString version, QString cid);
+    QCoro::Task<QJsonObject> downloadProgress(QString filePath);
+    // True whatever the engine answers.
+    QCoro::Task<bool> downloadCancel(QString filePath);
+    QCoro::Task<QJsonObject> stateFreeUpDisk();
+    QCoro::Task<QJsonObject> stateFreeUpDiskResp();
+    QCoro::Task<QJsonObject> reqFreeUpDisk(qint64 size);
+
+    // Stores the state, hands it to the app-wide state and notifies "edgeState".
+    void updateEdgeExeState(bool running, bool online);
+
+    bool running = false;
+    bool online = false;
+
+private:
+    QCoro::Task<QString> _retryJsonCall(QString request, int count);
+    QCoro::Task<bool> _verifyDaemonRunning();
+    QCoro::Task<bool> _verifyDaemonStopped();
+    QCoro::Task<> _checkEdgeExeState();
+    QCoro::Task<> _setConfig();
+    QCoro::Task<QJsonObject> _decodedCall(QString request);
+
+    NativeL2 &_native;
+    EdgeStateHook *_hook = nullptr;
+    std::shared_ptr<DaemonCfgs> _cfgs;
+    QTimer *_stateTimer = nullptr;
+    bool _isChecking = false;
+    std::chrono::milliseconds _retryDelay{1000};
+    std::chrono::milliseconds _statePollInterval{5000};
+};

@@ -1,0 +1,52 @@
+#include "AppWiring.h"
+
+#include "BridgeMgr.h"
+#include "FileUtils.h"
+#include "FolderMoveUtils.h"
+#include "LogManager.h"
+#include "PlatformLog.h"
+#include "PreferencesHelper.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+// The run's log manager, owned for the whole run.
+QCoro::Task<> startLogManager() {
+    static LogManager *manager = nullptr;
+    if (manager == nullptr)
+        manager = new LogManager();
+    co_await manager->init();
+    manager->activate();
+}
+
+QString preferenceText(const QString &key) {
+    if (PreferencesHelper::prefs() == nullptr)
+        return {};
+    return PreferencesHelper::getString(key).value_or(QString());
+}
+
+QCoro::Task<> storePreferenceText(QString key, QString value) {
+    if (PreferencesHelper::prefs() == nullptr)
+        co_return;
+    try {
+        co_await PreferencesHelper::setString(key, value);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "preference not stored:" << key << error.what();
+    }
+}
+
+} // namespace
+
+namespace AppWiring {
+
+void install() {
+    BridgeMgr::setLogManagerStep(&startLogManager);
+    PlatformLog::setWriter([](const QString &line) { FileUtils::instance().writeToLogFile(line); });
+    FolderMoveUtils::setStatusStore(
+        {&preferenceText, [](const QString &key, const QString &value) { storePreferenceText(key, value); }});
+}
+
+} // namespace AppWiring
