@@ -27,6 +27,7 @@ struct ExchangeState {
     HttpResult result;
     qint64 received = 0;
     bool headNoted = false;
+    bool identityEncoded = true;
 };
 
 void noteHead(QNetworkReply *reply, ExchangeState &state) {
@@ -38,6 +39,8 @@ void noteHead(QNetworkReply *reply, ExchangeState &state) {
     state.headNoted = true;
     state.result.status = status.toInt();
     state.result.contentType = reply->rawHeader("Content-Type");
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    state.identityEncoded = encoding.isEmpty() || encoding == "identity";
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     state.result.declaredLength = length.isValid() ? length.toLongLong() : 0;
 }
@@ -111,8 +114,15 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
     HttpResult result = std::move(state->result);
     if (!result.tooLarge && !result.timedOut) {
         result.error = reply->error();
-        if (result.error != QNetworkReply::NoError)
+        if (result.error != QNetworkReply::NoError) {
             result.errorText = reply->errorString();
+        } else if (result.status > 0 && state->identityEncoded && result.declaredLength > 0 &&
+                   result.body.size() < result.declaredLength) {
+            // The connection closed before the announced body was complete; the reply can
+            // finish without an error in that case, but what arrived is not the answer.
+            result.error = QNetworkReply::RemoteHostClosedError;
+            result.errorText = QStringLiteral("Connection closed before the whole reply arrived");
+        }
     } else {
         result.error = QNetworkReply::OperationCanceledError;
         result.errorText = result.timedOut ? QStringLiteral("Request timed out")
