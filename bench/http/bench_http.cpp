@@ -86,7 +86,8 @@ QCoro::Task<> run(QCoreApplication *app, DevnetFixture *devnet) {
         const int okOurs = co_await fetchMany(url, perRound);
         ours.push_back(perRound * 1000.0 / std::max<qint64>(1, clock.elapsed()));
         if (okRaw != perRound || okOurs != perRound) {
-            std::printf("failed requests: raw %d, ours %d of %d\n", perRound - okRaw, perRound - okOurs, perRound);
+            std::printf("failed requests: raw %d, ours %d of %d\n", perRound - okRaw, perRound - okOurs,
+                        perRound);
             app->exit(1);
             co_return;
         }
