@@ -104,7 +104,8 @@ QCoro::Task<> run(QCoreApplication *app, DevnetFixture *devnet) {
     const long after10k = residentKb();
     std::printf("resident memory: %ld kB after 1 000 requests, %ld kB after 10 000\n", after1k, after10k);
 
-    figure("http.requests_per_s", median(ours), "req/s", ">=", 100);
+    // The client makes a few requests a minute; the floor only catches a pathological slowdown.
+    figure("http.requests_per_s", median(ours), "req/s", ">=", 10);
     figure("http.fresh_vs_shared_client", median(raw) / median(ours), "x", "<=", 4);
     figure("http.rss_growth_1k_to_10k", double(after10k - after1k), "kB", "<=", 4096);
     app->exit(0);

@@ -65,6 +65,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void devnetAddressesReachTheClient();
     void fetchDataShapes_data();
     void fetchDataShapes();
     void fetchDataHugeBodyStaysBounded();
@@ -112,6 +113,21 @@ void TestHttpClient::init() {
 void TestHttpClient::cleanupTestCase() {
     qInstallMessageHandler(g_previousHandler);
     _devnet.stop();
+}
+
+void TestHttpClient::devnetAddressesReachTheClient() {
+    const ClientAddresses &a = ClientAddresses::current();
+    const QString web = _devnet.base() + QStringLiteral("/web/");
+    for (const QString &url :
+         {a.officialSiteURL, a.downloadPageURL, a.discordURL, a.telegramURL, a.twitterURL, a.faultGuideURLEn,
+          a.faultGuideURLCn, a.identityCodeDocURLEn, a.identityCodeDocURLCn, a.awardDocURLEn, a.awardDocURLCn,
+          a.testnetGuideURLEn, a.testnetGuideURLCn, a.waitlistURL})
+        QVERIFY2(url.startsWith(web), qPrintable(url));
+    QCOMPARE(a.locationURL, _devnet.base() + QStringLiteral("/location"));
+    QCOMPARE(a.testnetActivityURL, _devnet.base() + QStringLiteral("/testnet"));
+    QCOMPARE(a.ipEchoURLs.size(), 7);
+    QCOMPARE(a.ipEchoURLs.at(2), _devnet.base() + QStringLiteral("/ip/3"));
+    QCOMPARE(a.ipEchoRandomURLs.size(), 9);
 }
 
 void TestHttpClient::fetchDataShapes_data() {

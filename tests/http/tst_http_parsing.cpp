@@ -229,8 +229,10 @@ void TestHttpParsing::clientTomlBadEntriesAreIgnored() {
             "TestnetActivityURL = 5\n"
             "IPEchoURLs = [\"http://127.0.0.1:9/ip/1\", \"javascript:void\"]\n"
             "IPEchoRandomURLs = []\n"
-            "WaitlistURL = \"http://127.0.0.1:9/web/waitlist\"\n");
+            "WaitlistURL = \"http://127.0.0.1:9/web/waitlist\"\n"
+            "NoSuchURL = \"http://127.0.0.1:9/\"\n");
     f.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown key NoSuchURL")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("LocationURL")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("TestnetActivityURL")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("IPEchoURLs ")));

@@ -8,6 +8,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -127,6 +128,17 @@ ClientAddresses ClientAddresses::fromToml(const QString &path, ClientAddresses b
     if (!section)
         return base;
 
+    for (const auto &[name, node] : *section) {
+        const std::string_view key = name.str();
+        const bool known = key == "FaultGuideURL" ||
+                           std::any_of(std::begin(kTextKeys), std::end(kTextKeys),
+                                       [key](const TextKey &k) { return key == k.name; }) ||
+                           std::any_of(std::begin(kListKeys), std::end(kListKeys),
+                                       [key](const ListKey &k) { return key == k.name; });
+        if (!known)
+            qWarning().noquote() << "client.toml: [Client] has an unknown key"
+                                 << QString::fromUtf8(key.data(), qsizetype(key.size())) << "; ignored";
+    }
     for (const TextKey &key : kTextKeys) {
         const toml::node *node = section->get(key.name);
         if (!node)
