@@ -21,6 +21,14 @@
 
 using namespace std::chrono_literals;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HALVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALVO_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 QStringList g_debugLines;
@@ -175,8 +183,11 @@ void TestHttpClient::fetchDataHugeBodyStaysBounded() {
             url, faultHeader({{"kind", "huge"}, {"no_length", noLength}})));
         QCOMPARE(data, std::nullopt);
     }
+#ifndef HALVO_UNDER_ASAN
+    // (Under AddressSanitizer freed blocks sit in its quarantine, so the process size says nothing.)
     QVERIFY2(residentKb() - before < 80 * 1024,
              qPrintable(QStringLiteral("grew by %1 kB").arg(residentKb() - before)));
+#endif
     // The client is still fine afterwards.
     QVERIFY(QCoro::waitFor(HTTPClientHelper::instance().fetchData(url, {})).has_value());
 }
