@@ -1,5 +1,8 @@
 #pragma once
 
+#include "HttpClient.h"
+#include "HttpResult.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkReply>
@@ -12,30 +15,6 @@
 
 class QHttpMultiPart;
 class QNetworkAccessManager;
-
-// Deletes a QObject through the event loop: a client or reply may still be inside one of its own
-// signals when the coroutine that used it finishes.
-struct DeleteLaterDeleter {
-    void operator()(QObject *object) const;
-};
-using HttpClient = std::unique_ptr<QNetworkAccessManager, DeleteLaterDeleter>;
-
-// What one request produced: the head (status, content type, declared length), the body kept in
-// memory, and why it failed when it did.
-struct HttpResult {
-    int status = 0;            // 0 when no head arrived
-    QByteArray contentType;    // as the reply names it
-    qint64 declaredLength = 0; // 0 when the reply declares none
-    QByteArray body;           // what arrived, at most the size bound
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;
-    bool timedOut = false; // the transfer time-out fired
-    bool tooLarge = false; // the body passed the size bound and was cut off
-
-    // True when the transport failed (no head, a broken or cut-off body, a time-out); an HTTP
-    // status other than 200 with its whole body is not a transport failure.
-    bool transportFailed() const;
-};
 
 // One request through a client, with a deadline and a bound on the body kept in memory. The
 // reply is read as it arrives; `onChunk(received, declared)` is called after each piece.
