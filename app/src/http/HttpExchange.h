@@ -1,0 +1,39 @@
+#pragma once
+
+#include "HttpClient.h"
+#include "HttpResult.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+
+// One request through a client, with a deadline and a bound on the body kept in memory. The
+// reply is read as it arrives; `onChunk(received, declared)` is called after each piece.
+class HttpExchange {
+public:
+    enum class Verb { Get, Post };
+
+    struct Options {
+        std::chrono::milliseconds timeout{60000};
+        qint64 maxBytes = 16 * 1024 * 1024;
+        std::function<void(qint64 received, qint64 declared)> onChunk;
+    };
+
+    // `multiPart`, when given, is sent as the body and is owned by the reply from then on.
+    static QCoro::Task<HttpResult> run(QNetworkAccessManager *client, Verb verb, QNetworkRequest request,
+                                       QByteArray payload, QHttpMultiPart *multiPart, Options options);
+
+    // The text of a reply body in the character set its content type names. A JSON reply that
+    // names none is UTF-8 (as JSON always is); any other reply that names none, or names one we
+    // do not know, is read as Latin-1.
+    static QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+};

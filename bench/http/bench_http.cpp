@@ -1,0 +1,128 @@
+// What a REST request costs: requests per second through HTTPClientHelper.fetchData (a fresh
+// client per request, as every call makes) against plain GETs on one shared client over the
+// same loopback devnet, and the process's memory after 1 000 and after 10 000 requests, which
+// must not grow with their number.
+#include "DevnetFixture.h"
+#include "HTTPClientHelper.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kInFlight = 8;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void figure(const char *name, double value, const char *unit, const char *op, double target) {
+    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
+    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
+    std::fflush(stdout);
+}
+
+// `count` fetches, kInFlight at a time; the number that gave data.
+QCoro::Task<int> fetchMany(QString url, int count) {
+    int ok = 0;
+    for (int done = 0; done < count; done += kInFlight) {
+        std::vector<QCoro::Task<std::optional<QJsonObject>>> batch;
+        for (int i = 0; i < kInFlight && done + i < count; ++i)
+            batch.push_back(HTTPClientHelper::instance().fetchData(url, {}));
+        for (auto &task : batch) {
+            const auto data = co_await task;
+            ok += data.has_value() ? 1 : 0;
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<int> rawMany(QNetworkAccessManager *client, QString url, int count) {
+    int ok = 0;
+    for (int done = 0; done < count; done += kInFlight) {
+        std::vector<QNetworkReply *> batch;
+        for (int i = 0; i < kInFlight && done + i < count; ++i)
+            batch.push_back(client->get(QNetworkRequest(QUrl(url))));
+        for (QNetworkReply *reply : batch) {
+            if (!reply->isFinished())
+                co_await qCoro(reply).waitForFinished();
+            ok += reply->readAll().isEmpty() ? 0 : 1;
+            reply->deleteLater();
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<> run(QCoreApplication *app, DevnetFixture *devnet) {
+    const QString url = devnet->rest() + QStringLiteral("/api/v1/url/discord");
+    QNetworkAccessManager shared;
+    constexpr int rounds = 5, perRound = 400;
+    std::vector<double> ours, raw;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer clock;
+        clock.start();
+        const int okRaw = co_await rawMany(&shared, url, perRound);
+        raw.push_back(perRound * 1000.0 / std::max<qint64>(1, clock.elapsed()));
+        clock.restart();
+        const int okOurs = co_await fetchMany(url, perRound);
+        ours.push_back(perRound * 1000.0 / std::max<qint64>(1, clock.elapsed()));
+        if (okRaw != perRound || okOurs != perRound) {
+            std::printf("failed requests: raw %d, ours %d of %d\n", perRound - okRaw, perRound - okOurs,
+                        perRound);
+            app->exit(1);
+            co_return;
+        }
+    }
+    std::printf("requests per second: fetchData %.0f, shared client %.0f (medians of %d rounds of %d)\n",
+                median(ours), median(raw), rounds, perRound);
+
+    // Memory: warm up with 1 000 requests, then 9 000 more.
+    co_await fetchMany(url, 1000);
+    QCoreApplication::processEvents();
+    const long after1k = residentKb();
+    co_await fetchMany(url, 9000);
+    QCoreApplication::processEvents();
+    const long after10k = residentKb();
+    std::printf("resident memory: %ld kB after 1 000 requests, %ld kB after 10 000\n", after1k, after10k);
+
+    // The client makes a few requests a minute; the floor only catches a pathological slowdown.
+    figure("http.requests_per_s", median(ours), "req/s", ">=", 10);
+    figure("http.fresh_vs_shared_client", median(raw) / median(ours), "x", "<=", 4);
+    figure("http.rss_growth_1k_to_10k", double(after10k - after1k), "kB", "<=", 4096);
+    app->exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("HALVO_BIN_DIR"))
+        qputenv("HALVO_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+    DevnetFixture devnet;
+    const QString why = devnet.start();
+    if (!why.isEmpty()) {
+        std::printf("%s\n", qPrintable(why));
+        return 1;
+    }
+    QTimer::singleShot(0, &app, [&app, &devnet]() { run(&app, &devnet); });
+    return app.exec();
+}
