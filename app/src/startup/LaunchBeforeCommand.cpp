@@ -1,6 +1,8 @@
 #include "LaunchBeforeCommand.h"
 
+#include "AppConfig.h"
 #include "FileUtils.h"
+#include "HTTPService.h"
 #include "FolderUtils.h"
 #include "HiveUtils.h"
 #include "LocaleController.h"
@@ -28,6 +30,13 @@ QString reason(const std::exception &error) {
 void LaunchBeforeCommand::setUp() {
     // Each step keeps its own guard; a failure is noted and the next step runs.
     try {
+        AppConfig::load();
+        HTTPService::setApiUrl(AppConfig::apiUrl());
+    } catch (const std::exception &error) {
+        note(QStringLiteral("load\uFF1A") + reason(error));
+    }
+
+    try {
         PreferencesHelper::init();
         note(QStringLiteral("init sp complete"));
     } catch (const std::exception &error) {
@@ -54,6 +63,7 @@ void LaunchBeforeCommand::setUp() {
             else
                 store = std::make_shared<MemoryLocaleStore>();
             LocaleController::install(store);
+            HTTPService::setLocaleProvider([] { return LocaleController::instance()->locale(); });
         }
     } catch (const std::exception &error) {
         note(QStringLiteral("Get put\uFF1A") + reason(error));
