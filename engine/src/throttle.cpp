@@ -6,8 +6,8 @@
 namespace nodecore {
 
 namespace {
-// How far the limiter lets a caller run ahead of the rate: 50 ms worth of bytes.
-constexpr auto burst = std::chrono::milliseconds(50);
+// How far the limiter lets a caller run ahead of the rate: 20 ms worth of bytes.
+constexpr auto burst = std::chrono::milliseconds(20);
 constexpr auto slice = std::chrono::milliseconds(20);
 } // namespace
 

@@ -215,7 +215,7 @@ void TestEngineParts::volumeMeterStopsAtCap() {
 
 void TestEngineParts::rateLimiterNeverExceedsRate() {
     // However fast the machine, the bytes cannot pass faster than the rate (plus the
-    // limiter's short burst): 768 KiB at 512 KiB/s need at least 1.5 s minus 50 ms.
+    // limiter's short burst): 768 KiB at 512 KiB/s need at least 1.5 s minus 20 ms.
     RateLimiter limiter;
     limiter.setRate(512 * 1024);
     QElapsedTimer timer;
