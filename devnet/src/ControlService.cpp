@@ -1,0 +1,198 @@
+// Test control: fault rules, identity codes, public IP, allow-list, IP limit, access points,
+// the published release, online time and serve jobs.
+#include "Devnet.h"
+
+namespace devnet {
+
+namespace {
+
+bool body(const httplib::Request &req, httplib::Response &res, json &out) {
+    if (req.body.empty()) {
+        out = json::object();
+        return true;
+    }
+    if (parseObject(req.body, out))
+        return true;
+    replyErr(res, 1001, "Invalid request parameters", 400);
+    return false;
+}
+
+} // namespace
+
+void registerControl(Devnet &d) {
+    d.on("POST", "/control/faults", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::string error;
+        auto fault = Fault::fromJson(j, error);
+        if (fault && fault->path.empty())
+            error = "a rule needs a path";
+        if (!fault || fault->path.empty())
+            return replyErr(res, 1001, error, 400);
+        replyOk(res, json{{"id", d.faults.add(*fault)}});
+    });
+    d.on("GET", "/control/faults", [&d](const httplib::Request &, httplib::Response &res) {
+        replyOk(res, json{{"list", d.faults.list()}});
+    });
+    d.on("DELETE", "/control/faults", [&d](const httplib::Request &, httplib::Response &res) {
+        d.faults.clear();
+        replyOk(res, json::object());
+    });
+
+    d.on("POST", "/control/reset", [&d](const httplib::Request &, httplib::Response &res) {
+        d.faults.clear();
+        std::lock_guard lock(d.state.mutex);
+        d.state.reset();
+        d.state.release.cid = d.catalogue.installers().back().cid;
+        replyOk(res, json::object());
+    });
+
+    d.on("GET", "/control/state", [&d](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(d.state.mutex);
+        json j = d.state.toJson();
+        const int64_t nowMs = unixMillis();
+        for (auto &n : j["nodes"])
+            n["online"] = d.state.isOnline(d.state.nodes[n["id"].get<std::string>()], nowMs);
+        j["catalogue"] = json::array();
+        for (const auto &item : d.catalogue.nodeContent())
+            j["catalogue"].push_back({{"cid", item.cid}, {"size", item.size}});
+        j["installers"] = json::array();
+        for (const auto &item : d.catalogue.installers())
+            j["installers"].push_back({{"cid", item.cid}, {"size", item.size}, {"version", item.version}});
+        replyOk(res, j);
+    });
+
+    d.on("POST", "/control/codes", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::lock_guard lock(d.state.mutex);
+        const IdentityCode c = d.state.issueCode(j.value("user_id", ""));
+        replyOk(res, json{{"code", c.code}, {"user_id", c.userId}, {"wallet_address", c.wallet}});
+    });
+
+    d.on("POST", "/control/public-ip", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        if (!isIPv4(j.value("ip", "")))
+            return replyErr(res, 1001, "ip must be an IPv4 address", 400);
+        std::lock_guard lock(d.state.mutex);
+        d.state.publicIp = j["ip"];
+        d.state.dirty = true;
+        replyOk(res, json{{"ip", d.state.publicIp}});
+    });
+
+    d.on("POST", "/control/testnet", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        if (!j.contains("allow") || !j["allow"].is_array())
+            return replyErr(res, 1001, "allow must be a list", 400);
+        std::lock_guard lock(d.state.mutex);
+        d.state.testnetAllow.clear();
+        for (const auto &ip : j["allow"])
+            if (ip.is_string())
+                d.state.testnetAllow.push_back(ip);
+        d.state.dirty = true;
+        replyOk(res, json{{"allow", d.state.testnetAllow}});
+    });
+
+    d.on("POST", "/control/ip-limit", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        if (!j.contains("limit") || !j["limit"].is_number_integer() || j["limit"].get<int>() < 0)
+            return replyErr(res, 1001, "limit must be a whole number, 0 or more", 400);
+        std::lock_guard lock(d.state.mutex);
+        d.state.ipLimit = j["limit"];
+        d.state.dirty = true;
+        replyOk(res, json{{"limit", d.state.ipLimit}});
+    });
+
+    d.on("POST", "/control/locator", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::lock_guard lock(d.state.mutex);
+        for (auto &l : d.state.locators)
+            if (l.name == j.value("name", "")) {
+                l.delayMs = std::clamp(j.value("delay_ms", l.delayMs), 0, 60000);
+                l.down = j.value("down", l.down);
+                return replyOk(res, json{{"name", l.name}, {"delay_ms", l.delayMs}, {"down", l.down}});
+            }
+        replyErr(res, 1001, "no such access point", 404);
+    });
+
+    d.on("POST", "/control/release", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        const std::string version = j.value("version", "");
+        if (version.empty())
+            return replyErr(res, 1001, "version is required", 400);
+        std::lock_guard lock(d.state.mutex);
+        Release &r = d.state.release;
+        r.version = version;
+        r.cid = j.contains("cid") ? j.value("cid", "") : d.catalogue.addInstaller(version).cid;
+        r.url = j.value("url", "");
+        r.descriptionEn = j.value("description", r.descriptionEn);
+        r.descriptionCn = j.value("description", r.descriptionCn);
+        d.state.dirty = true;
+        replyOk(res, json{{"version", r.version}, {"cid", r.cid}});
+    });
+
+    d.on("POST", "/control/online", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::lock_guard lock(d.state.mutex);
+        auto it = d.state.nodes.find(j.value("node_id", ""));
+        if (it == d.state.nodes.end())
+            return replyErr(res, 1007, "Device does not exist", 404);
+        it->second.onlineSeconds[localDate(unixSeconds())] += std::max(0.0, j.value("seconds", 0.0));
+        if (j.value("online", false))
+            it->second.lastHeartbeatMs = unixMillis();
+        d.state.dirty = true;
+        replyOk(res, json{{"node_id", it->first}});
+    });
+
+    d.on("POST", "/control/node", [&d](const httplib::Request &req, httplib::Response &res) {
+        // A node without an engine, for tests of the poller and the binding.
+        json j;
+        if (!body(req, res, j))
+            return;
+        const std::string pk = j.value("public_key", "");
+        unsigned char raw[32];
+        if (!fromHex(pk, raw, sizeof raw))
+            return replyErr(res, 1001, "public_key must be 64 hex characters", 400);
+        std::lock_guard lock(d.state.mutex);
+        const std::string id = j.value("node_id", "e_" + pk.substr(0, 32));
+        Node &n = d.state.nodes[id];
+        n.id = id;
+        n.publicKey = pk;
+        n.areaId = j.value("area_id", "asia-hk");
+        n.registeredAt = unixSeconds();
+        d.state.dirty = true;
+        const json claims{{"node_id", n.id}, {"area_id", n.areaId}};
+        replyOk(res, json{{"node_id", n.id}, {"area_id", n.areaId}, {"token", base64(claims.dump())}});
+    });
+
+    d.on("POST", "/control/serve", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::lock_guard lock(d.state.mutex);
+        auto it = d.state.nodes.find(j.value("node_id", ""));
+        if (it == d.state.nodes.end())
+            return replyErr(res, 1007, "Device does not exist", 404);
+        const std::string cid = j.value("cid", "");
+        if (!it->second.stored.count(cid))
+            return replyErr(res, 1001, "the node does not hold this cid", 400);
+        it->second.queuedJobs.push_back({randomHex(8), cid, unixSeconds()});
+        replyOk(res, json{{"queued", it->second.queuedJobs.size()}});
+    });
+}
+
+} // namespace devnet

@@ -1,0 +1,104 @@
+#include "Devnet.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace devnet {
+
+Devnet::Devnet(uint64_t seed, std::filesystem::path dataDir) : state(seed, std::move(dataDir)) {
+    {
+        std::lock_guard lock(state.mutex);
+        state.load();
+        if (state.release.cid.empty() && state.release.url.empty())
+            state.release.cid = catalogue.installers().back().cid;
+    }
+    // Slow and hanging answers must not starve the others: give the server plenty of workers.
+    _server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    _server.set_payload_max_length(64 * 1024 * 1024);
+    _server.set_read_timeout(10, 0);
+    _server.set_write_timeout(10, 0);
+    _server.set_keep_alive_max_count(1000);
+    _server.set_keep_alive_timeout(1); // idle connections must not hold up a stop for long
+    faults.install(_server);
+    _server.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
+        if (res.body.empty() && res.status == 404)
+            res.set_content("404 page not found: " + req.path, "text/plain; charset=utf-8");
+    });
+    _server.set_exception_handler(
+        [](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
+            std::string what = "internal error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const nlohmann::json::exception &e) {
+                // A request field of the wrong type: the caller's fault, not the server's.
+                return replyErr(res, 1001, std::string("Invalid request parameters: ") + e.what(), 400);
+            } catch (const std::exception &e) {
+                what = e.what();
+            } catch (...) {
+            }
+            replyErr(res, 1004, "Server error: " + what, 500);
+        });
+
+    registerRest(*this);
+    registerNodeInfo(*this);
+    registerLocation(*this);
+    registerTestnet(*this);
+    registerIpEcho(*this);
+    registerAccessPoints(*this);
+    registerScheduler(*this);
+    registerWebPages(*this);
+    registerControl(*this);
+
+    _saver = std::thread([this] {
+        while (!stopping) {
+            for (int i = 0; i < 20 && !stopping; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::lock_guard lock(state.mutex);
+            state.saveIfDirty();
+        }
+    });
+}
+
+Devnet::~Devnet() {
+    stop();
+    if (_saver.joinable())
+        _saver.join();
+    std::lock_guard lock(state.mutex);
+    state.saveIfDirty();
+}
+
+int Devnet::bind(int port) {
+    if (port == 0)
+        _port = _server.bind_to_any_port("127.0.0.1");
+    else
+        _port = _server.bind_to_port("127.0.0.1", port) ? port : -1;
+    if (_port > 0)
+        _base = "http://127.0.0.1:" + std::to_string(_port);
+    return _port;
+}
+
+void Devnet::serve() {
+    _server.listen_after_bind();
+}
+
+void Devnet::stop() {
+    stopping = true;
+    _server.stop();
+}
+
+void Devnet::on(const std::string &method, const std::string &pattern, Handler handler) {
+    auto wrapped = [this, handler](const httplib::Request &req, httplib::Response &res) {
+        handler(req, res);
+        faults.afterHandler(res);
+    };
+    if (method == "GET")
+        _server.Get(pattern, wrapped);
+    else if (method == "POST")
+        _server.Post(pattern, wrapped);
+    else if (method == "PUT")
+        _server.Put(pattern, wrapped);
+    else if (method == "DELETE")
+        _server.Delete(pattern, wrapped);
+}
+
+} // namespace devnet

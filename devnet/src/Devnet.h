@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Content.h"
+#include "Faults.h"
+#include "State.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace devnet {
+
+// The whole local network on one loopback port: owns the state, the content store, the fault
+// rules and the HTTP server, and registers every service on it.
+class Devnet {
+public:
+    Devnet(uint64_t seed, std::filesystem::path dataDir);
+    ~Devnet();
+
+    // Binds 127.0.0.1:port (0 = a free port); returns the bound port or -1.
+    int bind(int port);
+    // Serves until stop() is called (from another thread).
+    void serve();
+    void stop();
+
+    // http://127.0.0.1:PORT
+    std::string base() const { return _base; }
+    int port() const { return _port; }
+
+    // Registers a handler; the fault hooks see every answer it gives.
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+    void on(const std::string &method, const std::string &pattern, Handler handler);
+
+    State state;
+    Catalogue catalogue;
+    std::atomic<bool> stopping{false};
+    Faults faults{stopping};
+
+private:
+    httplib::Server _server;
+    std::thread _saver;
+    std::string _base;
+    int _port = 0;
+};
+
+// One function per service; each registers that service's paths.
+void registerRest(Devnet &d);
+void registerNodeInfo(Devnet &d);
+void registerLocation(Devnet &d);
+void registerTestnet(Devnet &d);
+void registerIpEcho(Devnet &d);
+void registerAccessPoints(Devnet &d);
+void registerScheduler(Devnet &d);
+void registerWebPages(Devnet &d);
+void registerControl(Devnet &d);
+
+// Writes the assets folder of a client of the devnet on the given port.
+bool emitAssets(int port, const std::filesystem::path &dir, std::string &error);
+
+} // namespace devnet

@@ -1,0 +1,276 @@
+#include "Faults.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace devnet {
+
+namespace {
+
+// The fault that hit the request being handled on this thread (each request runs on one thread).
+thread_local std::optional<Fault> t_current;
+
+std::string withoutCharset(const std::string &type) {
+    const auto semi = type.find(';');
+    return semi == std::string::npos ? type : type.substr(0, semi);
+}
+
+std::string toLatin1(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = utf8[i];
+        uint32_t cp = c;
+        size_t len = 1;
+        if (c >= 0xc0 && c < 0xe0 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1f) << 6) | (utf8[i + 1] & 0x3f);
+            len = 2;
+        } else if (c >= 0xe0 && c < 0xf0) {
+            cp = 0x10000; // outside Latin-1
+            len = 3;
+        } else if (c >= 0xf0) {
+            cp = 0x10000;
+            len = 4;
+        }
+        out += cp <= 0xff ? static_cast<char>(cp) : '?';
+        i += len;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<Fault> Fault::fromJson(const json &j, std::string &error) {
+    if (!j.is_object()) {
+        error = "a fault is a JSON object";
+        return std::nullopt;
+    }
+    Fault f;
+    try {
+        f.path = j.value("path", "");
+        f.method = j.value("method", "");
+        f.count = j.value("count", 0);
+        f.kind = j.value("kind", "reply");
+        f.status = j.value("status", 200);
+        f.body = j.value("body", "");
+        f.contentType = j.value("content_type", "");
+        f.delayMs = j.value("delay_ms", 0);
+        f.size = j.value("size", f.size);
+        f.chunks = j.value("chunks", 0);
+        f.noLength = j.value("no_length", false);
+        f.charset = j.value("charset", "");
+    } catch (const std::exception &e) {
+        error = std::string("bad fault field: ") + e.what();
+        return std::nullopt;
+    }
+    static const char *kinds[] = {"reply", "drop", "hang", "huge", "passthrough"};
+    if (std::find(std::begin(kinds), std::end(kinds), f.kind) == std::end(kinds)) {
+        error = "unknown kind: " + f.kind;
+        return std::nullopt;
+    }
+    if (f.status < 100 || f.status > 599 || f.delayMs < 0 || f.chunks < 0 || f.count < 0) {
+        error = "status, delay_ms, chunks or count out of range";
+        return std::nullopt;
+    }
+    if (f.kind == "hang" && f.delayMs == 0)
+        f.delayMs = 120000;
+    return f;
+}
+
+json Fault::toJson() const {
+    return json{{"id", id},
+                {"path", path},
+                {"method", method},
+                {"count", count},
+                {"kind", kind},
+                {"status", status},
+                {"body", body},
+                {"content_type", contentType},
+                {"delay_ms", delayMs},
+                {"size", size},
+                {"chunks", chunks},
+                {"no_length", noLength},
+                {"charset", charset}};
+}
+
+int Faults::add(Fault fault) {
+    std::lock_guard lock(_mutex);
+    fault.id = _nextId++;
+    _rules.push_back(fault);
+    return fault.id;
+}
+
+void Faults::clear() {
+    std::lock_guard lock(_mutex);
+    _rules.clear();
+}
+
+json Faults::list() const {
+    std::lock_guard lock(_mutex);
+    json out = json::array();
+    for (const auto &f : _rules)
+        out.push_back(f.toJson());
+    return out;
+}
+
+std::optional<Fault> Faults::take(const std::string &path, const std::string &method) {
+    std::lock_guard lock(_mutex);
+    for (auto it = _rules.rbegin(); it != _rules.rend(); ++it) {
+        if (it->path != "*" && it->path != path)
+            continue;
+        if (!it->method.empty() && it->method != method)
+            continue;
+        Fault f = *it;
+        if (it->count > 0 && --it->count == 0)
+            _rules.erase(std::next(it).base());
+        return f;
+    }
+    return std::nullopt;
+}
+
+void Faults::sleepFor(int ms) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!_stopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+}
+
+void Faults::install(httplib::Server &server) {
+    server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        t_current.reset();
+        if (req.path.rfind("/control", 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
+        std::optional<Fault> fault;
+        if (req.has_header("X-Devnet-Fault")) {
+            std::string error;
+            fault =
+                Fault::fromJson(json::parse(req.get_header_value("X-Devnet-Fault"), nullptr, false), error);
+            if (!fault) {
+                replyErr(res, 1001, "X-Devnet-Fault: " + error, 400);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        if (!fault)
+            fault = take(req.path, req.method);
+        if (!fault)
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (fault->kind != "hang" && fault->delayMs > 0)
+            sleepFor(fault->delayMs);
+        if (apply(*fault, res))
+            return httplib::Server::HandlerResponse::Handled;
+        t_current = fault; // passthrough: the service answers, afterHandler reshapes it
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
+void Faults::afterHandler(httplib::Response &res) {
+    if (!t_current)
+        return;
+    const Fault fault = *t_current;
+    t_current.reset();
+    std::string type = fault.contentType.empty() ? res.get_header_value("Content-Type") : fault.contentType;
+    shape(fault, res, type);
+}
+
+bool Faults::apply(const Fault &fault, httplib::Response &res) {
+    if (fault.kind == "passthrough")
+        return false;
+    if (fault.kind == "hang")
+        sleepFor(fault.delayMs);
+    if (fault.kind == "drop" || fault.kind == "hang") {
+        // Headers announce a body that never comes: the client sees the connection closed.
+        res.status = 200;
+        res.set_content_provider(1000, "application/json",
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    }
+    if (fault.kind == "huge") {
+        auto provider = [](size_t offset, size_t length, httplib::DataSink &sink) {
+            const size_t n = std::min<size_t>(length, 64 * 1024);
+            std::string buf(n, '0');
+            for (size_t i = 0; i < n; ++i) {
+                const size_t pos = offset + i;
+                // Random digits in groups: a JSON list that never ends and hardly compresses.
+                buf[i] = pos == 0             ? '['
+                         : (pos - 1) % 7 == 6 ? ','
+                                              : static_cast<char>('0' + splitmix64(pos) % 10);
+            }
+            return sink.write(buf.data(), buf.size());
+        };
+        // Not a compressible type by default: the server would compress a chunked body on the fly.
+        const std::string type = fault.contentType.empty() ? "application/octet-stream" : fault.contentType;
+        res.status = 200;
+        if (fault.noLength) {
+            auto sent = std::make_shared<size_t>(0);
+            const size_t total = fault.size;
+            res.set_chunked_content_provider(type, [provider, sent, total](size_t, httplib::DataSink &sink) {
+                if (*sent >= total) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min<size_t>(total - *sent, 64 * 1024);
+                const bool ok = provider(*sent, n, sink);
+                *sent += n;
+                return ok;
+            });
+        } else {
+            res.set_content_provider(fault.size, type, provider);
+        }
+        return true;
+    }
+    res.status = fault.status;
+    res.body = fault.body;
+    shape(fault, res, fault.contentType.empty() ? "text/plain; charset=utf-8" : fault.contentType);
+    return true;
+}
+
+void Faults::shape(const Fault &fault, httplib::Response &res, std::string type) {
+    std::string body = std::move(res.body);
+    if (fault.charset == "latin1") {
+        body = toLatin1(body);
+        type = withoutCharset(type) + "; charset=iso-8859-1";
+    } else if (fault.charset == "none") {
+        type = withoutCharset(type);
+    } else if (fault.charset == "utf-8") {
+        type = withoutCharset(type) + "; charset=utf-8";
+    }
+    if (type.empty())
+        type = "text/plain";
+    res.headers.erase("Content-Type");
+    if (fault.chunks <= 1 && !fault.noLength) {
+        res.set_content(body, type);
+        return;
+    }
+    const size_t pieces = std::max(1, fault.chunks);
+    const size_t pieceSize = std::max<size_t>(1, (body.size() + pieces - 1) / pieces);
+    auto shared = std::make_shared<std::string>(std::move(body));
+    const std::atomic<bool> *stopping = &_stopping;
+    auto pause = [stopping](size_t offset) {
+        if (offset > 0 && !*stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    if (fault.noLength) {
+        auto sent = std::make_shared<size_t>(0);
+        res.set_chunked_content_provider(type,
+                                         [shared, sent, pieceSize, pause](size_t, httplib::DataSink &sink) {
+                                             if (*sent >= shared->size()) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             pause(*sent);
+                                             const size_t n = std::min(pieceSize, shared->size() - *sent);
+                                             const bool ok = sink.write(shared->data() + *sent, n);
+                                             *sent += n;
+                                             return ok;
+                                         });
+        return;
+    }
+    res.set_content_provider(
+        shared->size(), type,
+        [shared, pieceSize, pause](size_t offset, size_t length, httplib::DataSink &sink) {
+            pause(offset);
+            const size_t n = std::min(pieceSize, length);
+            return sink.write(shared->data() + offset, n);
+        });
+}
+
+} // namespace devnet

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Util.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace devnet {
+
+// One injected fault: which requests it hits and what they get instead of the normal answer.
+struct Fault {
+    int id = 0;
+    std::string path; // request path without query; "*" = every path outside /control
+    std::string method;
+    int count = 0;              // requests left; 0 = until cleared
+    std::string kind = "reply"; // reply, drop, hang, huge, passthrough
+    int status = 200;
+    std::string body;
+    std::string contentType;
+    int delayMs = 0;
+    uint64_t size = 100ULL * 1024 * 1024;
+    int chunks = 0;
+    bool noLength = false;
+    std::string charset; // latin1, none, utf-8
+
+    static std::optional<Fault> fromJson(const json &j, std::string &error);
+    json toJson() const;
+};
+
+// The fault rules, and the server hooks that apply them (rules or the X-Devnet-Fault header).
+class Faults {
+public:
+    explicit Faults(const std::atomic<bool> &stopping) : _stopping(stopping) {}
+
+    int add(Fault fault);
+    void clear();
+    json list() const;
+    // Installs the hook that answers faulted requests before any service sees them.
+    void install(httplib::Server &server);
+    // Called by every service after it answered: reshapes the answer of a "passthrough" fault.
+    void afterHandler(httplib::Response &res);
+
+private:
+    std::optional<Fault> take(const std::string &path, const std::string &method);
+    bool apply(const Fault &fault, httplib::Response &res);
+    void shape(const Fault &fault, httplib::Response &res, std::string contentType);
+    void sleepFor(int ms) const;
+
+    const std::atomic<bool> &_stopping;
+    mutable std::mutex _mutex;
+    std::vector<Fault> _rules;
+    int _nextId = 1;
+};
+
+} // namespace devnet

@@ -1,0 +1,220 @@
+// The REST back end: versions, banners, notices, notice history, click counting, bug reports,
+// picture upload, community link and the access-point list.
+#include "Devnet.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace devnet {
+
+namespace {
+
+std::string lang(const httplib::Request &req) {
+    return req.get_header_value("Lang") == "cn" ? "cn" : "en";
+}
+
+const std::set<int> kAdIds = {11, 12, 13, 21, 22, 31, 32, 33};
+
+json bugRecord(const Report &r) {
+    json rec = r.fields;
+    rec["id"] = r.id;
+    rec["state"] = r.state;
+    rec["reward_type"] = r.rewardType;
+    rec["reward"] = r.reward;
+    rec["created_at"] = localDateTime(r.createdAt);
+    rec["updated_at"] = localDateTime(r.updatedAt);
+    return rec;
+}
+
+std::string mimeOf(const std::string &name) {
+    auto ends = [&](const char *ext) {
+        const std::string e(ext);
+        return name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0;
+    };
+    if (ends(".png"))
+        return "image/png";
+    if (ends(".jpg") || ends(".jpeg"))
+        return "image/jpeg";
+    return "application/octet-stream";
+}
+
+} // namespace
+
+void registerRest(Devnet &d) {
+    d.on("GET", "/rest/api/v2/app_version", [&d](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(d.state.mutex);
+        const Release &r = d.state.release;
+        replyOk(res, json{{"version", r.version},
+                          {"url", r.url.empty() ? d.base() + "/web/download" : r.url},
+                          {"cid", r.cid},
+                          {"description", lang(req) == "cn" ? r.descriptionCn : r.descriptionEn}});
+    });
+
+    d.on("GET", "/rest/api/v1/user/ads/banners", [&d](const httplib::Request &, httplib::Response &res) {
+        const std::string img = d.base() + "/web/img/";
+        replyOk(res, json{{"list", json::array({{{"id", 11},
+                                                 {"desc", img + "banner-1.png"},
+                                                 {"redirect_url", d.base() + "/web/docs/en/rewards"},
+                                                 {"lang", "en"}},
+                                                {{"id", 12},
+                                                 {"desc", img + "banner-2.png"},
+                                                 {"redirect_url", d.base() + "/web/docs/cn/rewards"},
+                                                 {"lang", "cn"}},
+                                                {{"id", 13},
+                                                 {"desc", img + "banner-3.png"},
+                                                 {"redirect_url", d.base() + "/web/docs/en/testnet4"},
+                                                 {"lang", "en"}}})}});
+    });
+
+    d.on("GET", "/rest/api/v1/user/ads/notices", [&d](const httplib::Request &req, httplib::Response &res) {
+        const bool cn = lang(req) == "cn";
+        replyOk(res, json{{"list",
+                           json::array({{{"id", 21},
+                                         {"desc", cn ? "第四测试网已开放：绑定身份码后即可领取 QRX4 奖励。"
+                                                     : "The 4th testnet is open: bind your identity code "
+                                                       "to claim QRX4 rewards."},
+                                         {"redirect_url", d.base() + "/web/docs/" + lang(req) + "/testnet4"},
+                                         {"is_text", true}},
+                                        {{"id", 22},
+                                         {"desc", d.base() + "/web/img/notice-1.png"},
+                                         {"redirect_url", d.base() + "/web/"},
+                                         {"is_text", false}}})}});
+    });
+
+    d.on("GET", "/rest/api/v1/user/ads/history", [&d](const httplib::Request &req, httplib::Response &res) {
+        const bool cn = lang(req) == "cn";
+        const int64_t now = unixSeconds();
+        const int64_t day = 86400;
+        auto item = [&](int id, const char *en, const char *zh, int64_t created, int64_t invalid) {
+            return json{{"id", id},
+                        {"name", cn ? zh : en},
+                        {"created_at", localDateTime(created)},
+                        {"invalid_to", localDate(invalid) + " 00:00:00"},
+                        {"redirect_url", d.base() + "/web/"}};
+        };
+        json list = json::array(
+            {item(31, "Access point maintenance this weekend", "本周末接入点维护", now - 2 * day,
+                  now + 20 * day),
+             item(32, "Reward settlement delayed by one day", "奖励结算推迟一天", now - 9 * day, now),
+             item(33, "3rd testnet has ended", "第三测试网已结束", now - 45 * day, now - 15 * day)});
+        replyOk(res, json{{"list", list}, {"total", list.size()}});
+    });
+
+    d.on("GET", "/rest/api/v1/user/ads/click", [&d](const httplib::Request &req, httplib::Response &res) {
+        int id = -1;
+        try {
+            id = std::stoi(req.get_param_value("id"));
+        } catch (...) {
+        }
+        if (!kAdIds.count(id))
+            return replyErr(res, 1001, "Invalid request parameters");
+        std::lock_guard lock(d.state.mutex);
+        const int clicks = ++d.state.clicks[id];
+        d.state.dirty = true;
+        replyOk(res, json{{"id", id}, {"clicks", clicks}});
+    });
+
+    d.on("GET", "/rest/api/v1/user/bugs/list", [&d](const httplib::Request &req, httplib::Response &res) {
+        const std::string code = req.get_param_value("code");
+        std::lock_guard lock(d.state.mutex);
+        d.state.advanceReports(unixSeconds());
+        json list = json::array();
+        if (!code.empty())
+            for (auto it = d.state.reports.rbegin(); it != d.state.reports.rend(); ++it)
+                if (it->fields.value("code", "") == code)
+                    list.push_back(bugRecord(*it));
+        replyOk(res, json{{"list", list}, {"total", list.size()}});
+    });
+
+    d.on("POST", "/rest/api/v1/user/bugs/report", [&d](const httplib::Request &req, httplib::Response &res) {
+        json body;
+        if (!parseObject(req.body, body))
+            return replyErr(res, 1001, "Invalid request parameters");
+        auto text = [&](const char *key) {
+            return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+        };
+        if (text("code").empty())
+            return replyErr(res, 3001, "Please bind the identity code first.");
+        if (text("telegram_id").empty())
+            return replyErr(res, 3002, "Please enter Telegram.");
+        const json pics = json::parse(text("pics"), nullptr, false);
+        if (!pics.is_array() || pics.empty())
+            return replyErr(res, 1017, "Please add a picture");
+        std::lock_guard lock(d.state.mutex);
+        Report r;
+        r.id = d.state.reports.empty() ? 1 : d.state.reports.back().id + 1;
+        std::string nodeId, email;
+        for (const auto &[id, node] : d.state.nodes)
+            if (node.boundCode == text("code"))
+                nodeId = id;
+        if (auto it = d.state.codes.find(text("code")); it != d.state.codes.end())
+            email = it->second.userId;
+        r.fields = json{{"code", text("code")},
+                        {"node_id", nodeId},
+                        {"email", email},
+                        {"telegram_id", text("telegram_id")},
+                        {"description", text("description")},
+                        {"feedback_type", body.value("feedback_type", 0)},
+                        {"platform", body.value("platform", 0)},
+                        {"version", text("version")},
+                        {"pics", text("pics")},
+                        {"log_bytes", text("log").size()},
+                        {"benefit_log_bytes", text("benefit_log").size()}};
+        r.createdAt = r.updatedAt = unixSeconds();
+        r.autoProcess = true;
+        d.state.reports.push_back(r);
+        d.state.dirty = true;
+        replyOk(res, json{{"id", r.id}});
+    });
+
+    d.on("POST", "/rest/api/v1/user/upload", [&d](const httplib::Request &req, httplib::Response &res) {
+        if (!req.has_file("file") || !req.has_file("path") || req.get_file_value("path").content != "reports")
+            return replyErr(res, 1001, "Invalid request parameters");
+        const auto file = req.get_file_value("file");
+        if (file.content.size() > 10 * 1024 * 1024)
+            return replyErr(res, 1001, "The picture is larger than 10 MB");
+        const std::string name = randomHex(4) + "-" + safeFileName(file.filename);
+        std::lock_guard lock(d.state.mutex);
+        if (d.state.dataDir.empty()) {
+            d.state.uploads[name] = file.content;
+        } else {
+            std::ofstream out(d.state.dataDir / "uploads" / name, std::ios::binary);
+            out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
+            if (!out)
+                return replyErr(res, 1004, "Server error", 500);
+        }
+        replyOk(res, json{{"url", d.base() + "/rest/files/reports/" + name}});
+    });
+
+    d.on("GET", R"(/rest/files/reports/([A-Za-z0-9_][A-Za-z0-9._-]*))",
+         [&d](const httplib::Request &req, httplib::Response &res) {
+             const std::string name = req.matches[1];
+             std::lock_guard lock(d.state.mutex);
+             if (auto it = d.state.uploads.find(name); it != d.state.uploads.end())
+                 return res.set_content(it->second, mimeOf(name));
+             if (!d.state.dataDir.empty()) {
+                 std::ifstream in(d.state.dataDir / "uploads" / name, std::ios::binary);
+                 if (in) {
+                     std::stringstream bytes;
+                     bytes << in.rdbuf();
+                     return res.set_content(bytes.str(), mimeOf(name));
+                 }
+             }
+             res.status = 404;
+             res.set_content("no such file", "text/plain; charset=utf-8");
+         });
+
+    d.on("GET", "/rest/api/v1/url/discord", [&d](const httplib::Request &, httplib::Response &res) {
+        replyOk(res, json{{"url", d.base() + "/web/community/discord"}});
+    });
+
+    d.on("GET", "/rest/api/v1/user/locators", [&d](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(d.state.mutex);
+        json list = json::array();
+        for (const auto &l : d.state.locators)
+            list.push_back({{"locator", d.base() + "/ap/" + l.name}, {"name", l.title}, {"area", l.area}});
+        replyOk(res, json{{"list", list}});
+    });
+}
+
+} // namespace devnet

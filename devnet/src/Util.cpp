@@ -1,0 +1,156 @@
+#include "Util.h"
+
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <sodium.h>
+
+namespace devnet {
+
+void replyJson(httplib::Response &res, const json &body, int status) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void replyOk(httplib::Response &res, const json &data) {
+    replyJson(res, json{{"code", 0}, {"data", data}, {"msg", "ok"}});
+}
+
+void replyErr(httplib::Response &res, int err, const std::string &msg, int status) {
+    replyJson(res, json{{"code", 1}, {"err", err}, {"msg", msg}, {"data", nullptr}}, status);
+}
+
+bool parseObject(const std::string &body, json &out) {
+    out = json::parse(body, nullptr, false);
+    return out.is_object();
+}
+
+int64_t unixSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t unixMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+static std::string formatLocal(int64_t unixSec, const char *format) {
+    std::time_t t = static_cast<std::time_t>(unixSec);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+std::string localDate(int64_t unixSec) {
+    return formatLocal(unixSec, "%Y-%m-%d");
+}
+std::string localDateTime(int64_t unixSec) {
+    return formatLocal(unixSec, "%Y-%m-%d %H:%M:%S");
+}
+std::string monthDay(const std::string &date) {
+    return date.size() >= 10 ? date.substr(5, 5) : date;
+}
+
+uint64_t fnv1a(const std::string &text) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+uint64_t splitmix64(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+std::string toHex(const unsigned char *data, size_t size) {
+    std::string out(size * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), data, size);
+    out.pop_back();
+    return out;
+}
+
+bool fromHex(const std::string &hex, unsigned char *out, size_t size) {
+    size_t len = 0;
+    const char *end = nullptr;
+    return sodium_hex2bin(out, size, hex.data(), hex.size(), nullptr, &len, &end) == 0 && len == size &&
+           end == hex.data() + hex.size();
+}
+
+std::string randomHex(size_t bytes) {
+    std::string raw(bytes, '\0');
+    randombytes_buf(raw.data(), raw.size());
+    return toHex(reinterpret_cast<const unsigned char *>(raw.data()), raw.size());
+}
+
+std::string uuidV4() {
+    unsigned char b[16];
+    randombytes_buf(b, sizeof b);
+    b[6] = (b[6] & 0x0f) | 0x40;
+    b[8] = (b[8] & 0x3f) | 0x80;
+    std::string h = toHex(b, sizeof b);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
+}
+
+bool isUuid(const std::string &text) {
+    static const std::regex re(
+        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
+    return std::regex_match(text, re);
+}
+
+std::string base64(const std::string &bytes) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char *>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::string base64Decode(const std::string &text) {
+    std::string out(text.size(), '\0');
+    size_t len = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), out.size(), text.data(), text.size(),
+                          nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return {};
+    out.resize(len);
+    return out;
+}
+
+bool isIPv4(const std::string &text) {
+    static const std::regex re("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$");
+    std::smatch m;
+    if (!std::regex_match(text, m, re))
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        if (std::stoi(m[i].str()) > 255)
+            return false;
+    return true;
+}
+
+std::string safeFileName(const std::string &name) {
+    std::string base = name;
+    const auto cut = base.find_last_of("/\\");
+    if (cut != std::string::npos)
+        base = base.substr(cut + 1);
+    std::string out;
+    for (char c : base)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')
+            out += c;
+    while (!out.empty() && out.front() == '.')
+        out.erase(out.begin());
+    if (out.size() > 80)
+        out = out.substr(out.size() - 80);
+    return out.empty() ? "file" : out;
+}
+
+} // namespace devnet

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace devnet {
+
+using json = nlohmann::ordered_json;
+
+// Reply envelope of every JSON service: {"code": 0, "data": ..., "msg": "ok"}.
+void replyOk(httplib::Response &res, const json &data);
+// Refusal: {"code": 1, "err": err, "msg": msg, "data": null}, HTTP status as given.
+void replyErr(httplib::Response &res, int err, const std::string &msg, int status = 200);
+void replyJson(httplib::Response &res, const json &body, int status = 200);
+
+// Parses a request body as a JSON object; false when it is not one.
+bool parseObject(const std::string &body, json &out);
+
+int64_t unixSeconds();
+int64_t unixMillis();
+// Local calendar date of a Unix time as "YYYY-MM-DD".
+std::string localDate(int64_t unixSec);
+// "MM-dd" of a "YYYY-MM-DD" date.
+std::string monthDay(const std::string &date);
+// Local "YYYY-MM-DD HH:MM:SS".
+std::string localDateTime(int64_t unixSec);
+
+uint64_t fnv1a(const std::string &text);
+uint64_t splitmix64(uint64_t x);
+std::string toHex(const unsigned char *data, size_t size);
+bool fromHex(const std::string &hex, unsigned char *out, size_t size);
+std::string randomHex(size_t bytes);
+std::string uuidV4();
+bool isUuid(const std::string &text);
+std::string base64(const std::string &bytes);
+std::string base64Decode(const std::string &text);
+bool isIPv4(const std::string &text);
+// Keeps only characters that are safe in a file name; never empty.
+std::string safeFileName(const std::string &name);
+
+} // namespace devnet

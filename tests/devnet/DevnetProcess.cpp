@@ -1,0 +1,50 @@
+#include "DevnetProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+
+QString DevnetProcess::program() {
+    QString dir = qEnvironmentVariable("HALVO_BIN_DIR");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
+    return QDir(dir).filePath(QStringLiteral("halvo-devnet"));
+}
+
+bool DevnetProcess::start(const QStringList &extraArgs) {
+    _process.setProgram(program());
+    _process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+    _process.start();
+    if (!_process.waitForStarted(10000)) {
+        _error = _process.errorString();
+        return false;
+    }
+    QByteArray line;
+    while (!line.contains('\n')) {
+        if (!_process.waitForReadyRead(15000)) {
+            _error = QStringLiteral("no \"listening on\" line; stderr: ") +
+                     QString::fromUtf8(_process.readAllStandardError());
+            return false;
+        }
+        line += _process.readAllStandardOutput();
+    }
+    static const QRegularExpression re(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
+    const auto m = re.match(QString::fromUtf8(line));
+    if (!m.hasMatch()) {
+        _error = QStringLiteral("unexpected first line: ") + QString::fromUtf8(line);
+        return false;
+    }
+    _port = m.captured(1).toInt();
+    return _port > 0;
+}
+
+void DevnetProcess::stop() {
+    if (_process.state() == QProcess::NotRunning)
+        return;
+    _process.terminate();
+    if (!_process.waitForFinished(10000)) {
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Starts halvo-devnet on a free loopback port for a test and stops it at the end.
+// The program is looked up in HALVO_BIN_DIR (set for every test), else next to the test.
+class DevnetProcess {
+public:
+    DevnetProcess() = default;
+    ~DevnetProcess() { stop(); }
+    DevnetProcess(const DevnetProcess &) = delete;
+    DevnetProcess &operator=(const DevnetProcess &) = delete;
+
+    static QString program();
+
+    // Starts it with --port 0 and the extra arguments; true once "listening on" was read.
+    bool start(const QStringList &extraArgs = {});
+    // SIGTERM, then waits for a clean exit (the state is saved).
+    void stop();
+
+    int port() const { return _port; }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+    QString errorText() const { return _error; }
+
+private:
+    QProcess _process;
+    int _port = 0;
+    QString _error;
+};
