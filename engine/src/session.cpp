@@ -270,6 +270,10 @@ void Session::handleOrders(const nlohmann::json &data) {
                 order.size = f["size"].get<std::uint64_t>();
             if (order.cid.empty() || _rt.store.has(order.cid))
                 continue;
+            // What cannot fit within the contributed size or the traffic cap is not fetched.
+            if (order.size > _rt.downMeter.remaining() ||
+                _rt.store.used() + order.size > _rt.store.capacity())
+                continue;
             _fetcher.post("fetch " + order.cid, [this, order] {
                 const std::string why = fetchContent(_rt, order);
                 if (why.empty())
