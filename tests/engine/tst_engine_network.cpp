@@ -62,6 +62,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void startGoesOnlineAndWritesToken();
+    void restartReadsNewConfig();
     void ipLimitIsReported();
     void reconnectsWhenTheNetworkReturns();
     void storesWithinSizeAndFreesOncePerDay();
@@ -157,6 +158,38 @@ void TestEngineNetwork::startGoesOnlineAndWritesToken() {
         QCOMPARE(entry.value("level").toString(), entry.value("level").toString().toLower());
         QVERIFY(QDateTime::fromString(entry.value("ts").toString(), Qt::ISODateWithMs).isValid());
     }
+}
+
+void TestEngineNetwork::restartReadsNewConfig() {
+    // A migration: the client moved the storage folder and changed the access point, sent
+    // the configuration and restarts the node, which comes back with what was moved.
+    const QString repo = makeRepo("migrate");
+    QCOMPARE(callJson("startDaemon", startParams(repo))["code"].get<int>(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 10000);
+    const QString oldBlocks = QDir(repo).filePath("storage/blocks");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(oldBlocks).entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]+$")).isEmpty(), 15000);
+    const QString moved =
+        QDir(oldBlocks).entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]+$")).first();
+    const QString newStorage = QDir(_dir.path()).filePath("elsewhere/halvoStorage");
+    QVERIFY(QDir().mkpath(newStorage + "/blocks"));
+    QVERIFY(QFile::copy(QDir(oldBlocks).filePath(moved), newStorage + "/blocks/" + moved));
+
+    QFile file(QDir(repo).filePath("config.toml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString config = QString::fromUtf8(file.readAll());
+    file.close();
+    config.replace("/ap/hk-1", "/ap/sg-1").replace(QDir(repo).filePath("storage"), newStorage);
+    ojson merge;
+    merge["repoPath"] = repo.toStdString();
+    merge["config"] = config.toStdString();
+    QCOMPARE(callJson("mergeConfig", merge)["code"].get<int>(), 0);
+    QCOMPARE(callJson("restart", ojson::object())["code"].get<int>(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 10000);
+    QVERIFY(QFile::exists(newStorage + "/blocks/" + moved));
+    QFile log(QDir(repo).filePath("logs/edge.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("/ap/sg-1"));
 }
 
 void TestEngineNetwork::ipLimitIsReported() {
@@ -280,9 +313,10 @@ void TestEngineNetwork::servesContentWithinTrafficCap() {
     QCOMPARE(callJson("startDaemon", startParams(repo))["code"].get<int>(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 10000);
     const QString blocks = QDir(repo).filePath("storage/blocks");
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(blocks).entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]+$")).isEmpty(),
-                             15000);
-    const QString cid = QDir(blocks).entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]+$")).first();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(blocks).entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]+$")).isEmpty(), 15000);
+    const QString cid =
+        QDir(blocks).entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]+$")).first();
     const qint64 size = QFileInfo(QDir(blocks).filePath(cid)).size();
 
     QFile file(QDir(repo).filePath("config.toml"));
