@@ -1,10 +1,10 @@
 #include "daemon.h"
 
 #include "codes.h"
+#include "free_up.h"
+#include "node_runtime.h"
+#include "session.h"
 
-#include <toml++/toml.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -12,72 +12,105 @@ namespace fs = std::filesystem;
 
 namespace nodecore {
 
-namespace {
-// Until the node joins a network, it counts as online once its thread is up and settled.
-constexpr auto settleTime = std::chrono::milliseconds(300);
-constexpr auto heartbeatPeriod = std::chrono::seconds(1);
-} // namespace
+Daemon::Daemon() = default;
 
 Daemon::~Daemon() {
-    {
-        std::lock_guard lock(_mutex);
-        _stopRequested = true;
-    }
-    _wake.notify_all();
-    joinThread();
+    std::lock_guard control(_control);
+    (void)stopLocked();
 }
 
-void Daemon::joinThread() {
-    if (_thread.joinable())
-        _thread.join();
-}
-
-Outcome Daemon::validate(const DaemonParams &params) const {
+Outcome Daemon::prepare(const DaemonParams &params, bool preferConfigLocator,
+                        std::unique_ptr<NodeRuntime> &out) {
     if (params.repoPath.empty())
         return {RepoPathInvalid, "repoPath is empty"};
     std::error_code ec;
     const fs::path repo = fs::u8path(params.repoPath);
+    if (!repo.is_absolute())
+        return {RepoPathInvalid, "repo path " + params.repoPath + " is not an absolute path"};
     fs::create_directories(repo, ec);
     if (ec || !fs::is_directory(repo, ec))
         return {RepoPathInvalid, "repo path " + params.repoPath + " cannot be created: " + ec.message()};
     {
         const fs::path probe = repo / ".write-probe";
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        if (!out)
+        std::ofstream probeFile(probe, std::ios::binary | std::ios::trunc);
+        if (!probeFile)
             return {OpenPathError, "repo path " + params.repoPath + " is not writable"};
     }
     fs::remove(repo / ".write-probe", ec);
-    const fs::path config = repo / "config.toml";
-    if (fs::exists(config, ec)) {
-        try {
-            (void)toml::parse_file(config.string());
-        } catch (const toml::parse_error &err) {
-            return {ConfigInvalid, std::string("config.toml is invalid: ") + std::string(err.description())};
-        }
-    }
+
+    auto rt = std::make_unique<NodeRuntime>();
+    rt->repo = repo;
+    rt->tuning = Tuning::fromEnvironment();
+    rt->log = &_log;
+    if (Outcome loaded = NodeConfig::load(repo, rt->config); !loaded.ok())
+        return loaded;
+    rt->locatorURL = params.locatorURL;
+    if (rt->locatorURL.empty() || (preferConfigLocator && !rt->config.locatorURL.empty()))
+        rt->locatorURL = rt->config.locatorURL;
+    if (rt->locatorURL.rfind("http://", 0) != 0 && rt->locatorURL.rfind("https://", 0) != 0)
+        return {ConfigInvalid, "the access point \"" + rt->locatorURL + "\" is not an http or https address"};
+    std::string why;
+    const auto key = NodeKey::loadOrCreate(repo, why);
+    if (!key)
+        return {PrivateKeyError, why};
+    rt->key = *key;
+    const std::uint64_t capacity = static_cast<std::uint64_t>(rt->config.storageGB) * rt->tuning.gbBytes;
+    if (Outcome opened = rt->store.open(fs::u8path(rt->config.storagePath), capacity); !opened.ok())
+        return opened;
+    rt->applyLimits();
+    out = std::move(rt);
     return {};
 }
 
 Outcome Daemon::start(const DaemonParams &params) {
+    if (_starting.load())
+        return {DaemonStarting, "daemon is starting"};
     std::lock_guard control(_control);
-    return startLocked(params);
+    return startLocked(params, false);
 }
 
-Outcome Daemon::startLocked(const DaemonParams &params) {
-    std::unique_lock lock(_mutex);
-    if (_state.running)
+Outcome Daemon::startLocked(const DaemonParams &params, bool preferConfigLocator) {
+    if (currentRun())
         return {DaemonAlreadyStarted, "daemon already started"};
-    if (Outcome bad = validate(params); bad.code != Ok)
-        return bad;
-    lock.unlock();
-    joinThread(); // a thread left over from an earlier stop has already ended
-    lock.lock();
-    _params = params;
-    _state = DaemonState{true, false, {}};
-    _stopRequested = false;
+    _starting = true;
     _log.setPath(params.logPath);
-    _thread = std::thread([this] { run(); });
+    std::unique_ptr<NodeRuntime> rt;
+    const Outcome prepared = prepare(params, preferConfigLocator, rt);
+    if (!prepared.ok()) {
+        _log.error("daemon not started: " + prepared.msg);
+        _starting = false;
+        return prepared;
+    }
+    auto run = std::make_shared<Run>();
+    run->runtime = std::move(rt);
+    run->session = std::make_unique<Session>(*run->runtime);
+    run->freeUp = std::make_unique<FreeUp>(*run->runtime, *run->session);
+    run->session->start();
+    {
+        std::lock_guard lock(_mutex);
+        _params = params;
+        _run = std::move(run);
+    }
+    _starting = false;
     return {};
+}
+
+Daemon::Run::~Run() {
+    if (runtime)
+        runtime->stopping = true;
+    if (freeUp)
+        freeUp->join();
+    if (session)
+        session->stop();
+    if (runtime)
+        runtime->saveNetflow();
+    freeUp.reset();
+    session.reset();
+}
+
+std::shared_ptr<Daemon::Run> Daemon::currentRun() const {
+    std::lock_guard lock(_mutex);
+    return _run;
 }
 
 Outcome Daemon::stop() {
@@ -86,16 +119,17 @@ Outcome Daemon::stop() {
 }
 
 Outcome Daemon::stopLocked() {
+    std::shared_ptr<Run> run;
     {
         std::lock_guard lock(_mutex);
-        if (!_state.running)
+        if (!_run)
             return {DaemonIsStopped, "daemon is stopped"};
-        _stopRequested = true;
+        run = std::move(_run);
     }
-    _wake.notify_all();
-    joinThread();
-    std::lock_guard lock(_mutex);
-    _state = DaemonState{};
+    run->runtime->stopping = true;
+    run->freeUp->join();
+    run->session->stop();
+    run->runtime->saveNetflow();
     return {};
 }
 
@@ -104,38 +138,39 @@ Outcome Daemon::restart() {
     DaemonParams params;
     {
         std::lock_guard lock(_mutex);
-        if (!_state.running)
+        if (!_run)
             return {DaemonIsStopped, "daemon is stopped"};
         params = _params;
     }
-    if (Outcome stopped = stopLocked(); stopped.code != Ok)
+    if (Outcome stopped = stopLocked(); !stopped.ok())
         return {EdgeRestartFailed, "restart failed: " + stopped.msg};
-    if (Outcome started = startLocked(params); started.code != Ok)
+    if (Outcome started = startLocked(params, true); !started.ok())
         return {EdgeRestartFailed, "restart failed: " + started.msg};
     return {};
 }
 
 DaemonState Daemon::state() const {
-    std::lock_guard lock(_mutex);
-    return _state;
+    const std::shared_ptr<Run> run = currentRun();
+    if (!run)
+        return {};
+    const SessionStatus s = run->session->status();
+    return DaemonState{true, s.online, s.errMsg};
 }
 
-void Daemon::run() {
-    _log.info("daemon started");
-    std::unique_lock lock(_mutex);
-    if (_wake.wait_for(lock, settleTime, [this] { return _stopRequested; })) {
-        lock.unlock();
-        _log.info("daemon stopped");
-        return;
-    }
-    _state.online = true;
-    lock.unlock();
-    _log.info("node online");
-    lock.lock();
-    while (!_wake.wait_for(lock, heartbeatPeriod, [this] { return _stopRequested; })) {
-    }
-    lock.unlock();
-    _log.info("daemon stopped");
+Outcome Daemon::reqFreeUpDisk(std::int64_t sizeGB) {
+    if (sizeGB <= 0)
+        return {RequestInvalid, "size must be a positive whole number of gigabytes"};
+    const std::shared_ptr<Run> run = currentRun();
+    if (!run)
+        return {DaemonIsStopped, notRunningText};
+    return run->freeUp->request(sizeGB);
+}
+
+Outcome Daemon::stateFreeUpDisk(std::int64_t &nextTime) {
+    const std::shared_ptr<Run> run = currentRun();
+    if (!run)
+        return {DaemonIsStopped, notRunningText};
+    return run->freeUp->state(nextTime);
 }
 
 } // namespace nodecore

@@ -1,28 +1,8 @@
 #include "engine.h"
 
-#include "atomic_file.h"
-#include "codes.h"
-#include "node_key.h"
-
-#include <nlohmann/json.hpp>
-#include <toml++/toml.h>
-
-#include <filesystem>
-#include <functional>
 #include <map>
 
-namespace fs = std::filesystem;
-using ojson = nlohmann::ordered_json;
-
 namespace nodecore {
-
-namespace {
-
-struct Reply {
-    int code = Ok;
-    std::string msg;
-    std::string data; // itself a JSON text, or empty
-};
 
 std::string render(const Reply &reply) {
     ojson out;
@@ -32,19 +12,7 @@ std::string render(const Reply &reply) {
     return out.dump(-1, ' ', false, ojson::error_handler_t::replace);
 }
 
-Reply fail(int code, std::string msg) {
-    return {code, std::move(msg), {}};
-}
-Reply fromOutcome(const Outcome &o) {
-    return {o.code, o.code == Ok ? "success" : o.msg, {}};
-}
-
-// A request parameter that is missing or not of the wanted type.
-struct BadParam {
-    std::string msg;
-};
-
-std::string textParam(const ojson &params, const char *key, bool required = true) {
+std::string textParam(const ojson &params, const char *key, bool required) {
     const auto it = params.find(key);
     if (it == params.end()) {
         if (required)
@@ -56,7 +24,14 @@ std::string textParam(const ojson &params, const char *key, bool required = true
     return it->get<std::string>();
 }
 
-} // namespace
+std::int64_t integerParam(const ojson &params, const char *key) {
+    const auto it = params.find(key);
+    if (it == params.end())
+        throw BadParam{std::string("missing parameter \"") + key + "\""};
+    if (!it->is_number_integer())
+        throw BadParam{std::string("parameter \"") + key + "\" must be a whole number"};
+    return it->get<std::int64_t>();
+}
 
 Engine &Engine::instance() {
     static Engine engine;
@@ -64,6 +39,21 @@ Engine &Engine::instance() {
 }
 
 std::string Engine::call(const char *request) {
+    using Handler = Reply (Engine::*)(const ojson &);
+    static const std::map<std::string, Handler> handlers = {
+        {"startDaemon", &Engine::startDaemon},
+        {"stopDaemon", &Engine::stopDaemon},
+        {"state", &Engine::state},
+        {"restart", &Engine::restart},
+        {"mergeConfig", &Engine::mergeConfig},
+        {"sign", &Engine::sign},
+        {"checkLocators", &Engine::checkLocators},
+        {"downloadFile", &Engine::downloadFile},
+        {"downloadProgress", &Engine::downloadProgress},
+        {"downloadCancel", &Engine::downloadCancel},
+        {"stateFreeUpDisk", &Engine::stateFreeUpDisk},
+        {"reqFreeUpDisk", &Engine::reqFreeUpDisk},
+    };
     try {
         if (request == nullptr)
             return render(fail(RequestInvalid, "request is null"));
@@ -86,76 +76,10 @@ std::string Engine::call(const char *request) {
                     return render(fail(RequestInvalid, "\"JSONParams\" is not the text of a JSON object"));
             }
         }
-
-        const std::map<std::string, std::function<Reply()>> handlers = {
-            {"startDaemon",
-             [&] {
-                 DaemonParams p{textParam(params, "repoPath"), textParam(params, "logPath"),
-                                textParam(params, "locatorURL", false)};
-                 return fromOutcome(_daemon.start(p));
-             }},
-            {"stopDaemon", [&] { return fromOutcome(_daemon.stop()); }},
-            {"restart", [&] { return fromOutcome(_daemon.restart()); }},
-            {"state",
-             [&] {
-                 const DaemonState s = _daemon.state();
-                 ojson data;
-                 data["running"] = s.running;
-                 data["online"] = s.online;
-                 data["errMsg"] = s.errMsg;
-                 return Reply{Ok, "success", data.dump()};
-             }},
-            {"mergeConfig",
-             [&] {
-                 const std::string repo = textParam(params, "repoPath");
-                 const std::string config = textParam(params, "config");
-                 if (repo.empty())
-                     return fail(RepoPathInvalid, "repoPath is empty");
-                 try {
-                     (void)toml::parse(config);
-                 } catch (const toml::parse_error &err) {
-                     return fail(ConfigInvalid,
-                                 std::string("config is not valid TOML: ") + std::string(err.description()));
-                 }
-                 std::error_code ec;
-                 const fs::path dir = fs::u8path(repo);
-                 fs::create_directories(dir, ec);
-                 if (ec || !fs::is_directory(dir, ec))
-                     return fail(RepoPathInvalid, "repo path " + repo + " cannot be created");
-                 const std::string why = writeFileAtomically(dir / "config.toml", config);
-                 if (!why.empty())
-                     return fail(OpenPathError, why);
-                 return Reply{Ok, "success", {}};
-             }},
-            {"sign",
-             [&] {
-                 const std::string repo = textParam(params, "repoPath");
-                 const std::string hash = textParam(params, "hash", false);
-                 if (repo.empty())
-                     return fail(RepoPathInvalid, "repoPath is empty");
-                 if (hash.empty())
-                     return fail(SignHashEmpty, "hash is empty");
-                 std::string error;
-                 const auto key = NodeKey::loadOrCreate(fs::u8path(repo), error);
-                 if (!key)
-                     return fail(PrivateKeyError, error);
-                 ojson data;
-                 data["signature"] = key->signHex(hash);
-                 data["publicKey"] = key->publicKeyHex();
-                 return Reply{Ok, "success", data.dump()};
-             }},
-        };
-
-        static const char *const pending[] = {"checkLocators",  "downloadFile",    "downloadProgress",
-                                              "downloadCancel", "stateFreeUpDisk", "reqFreeUpDisk"};
-        if (const auto h = handlers.find(method); h != handlers.end())
-            return render(h->second());
-        for (const char *name : pending) {
-            if (method == name)
-                return render(
-                    fail(Untracked, "method \"" + method + "\" is not available in this engine build yet"));
-        }
-        return render(fail(RequestInvalid, "unknown method \"" + method + "\""));
+        const auto h = handlers.find(method);
+        if (h == handlers.end())
+            return render(fail(RequestInvalid, "unknown method \"" + method + "\""));
+        return render((this->*(h->second))(params));
     } catch (const BadParam &bad) {
         return render(fail(RequestInvalid, bad.msg));
     } catch (const std::exception &err) {

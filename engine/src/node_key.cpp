@@ -71,6 +71,14 @@ NodeKey::NodeKey(const NodeKey &other) {
     std::memcpy(_public, other._public, sizeof _public);
 }
 
+NodeKey &NodeKey::operator=(const NodeKey &other) {
+    if (this != &other) {
+        std::memcpy(_secret, other._secret, sizeof _secret);
+        std::memcpy(_public, other._public, sizeof _public);
+    }
+    return *this;
+}
+
 NodeKey::~NodeKey() {
     sodium_memzero(_secret, sizeof _secret);
 }

@@ -18,7 +18,7 @@ public:
 
     NodeKey() = default;
     NodeKey(const NodeKey &other);
-    NodeKey &operator=(const NodeKey &other) = delete;
+    NodeKey &operator=(const NodeKey &other);
     ~NodeKey();
 
     // Detached signature of the bytes of `message`, lowercase hex.

@@ -1,10 +1,13 @@
-// The engine library through its C interface: the daemon's life cycle, the configuration
-// store, the node key, and requests that are malformed in every way we could think of.
+// The engine library through its C interface, without a network: the daemon's life cycle,
+// the configuration store, the node key, the methods' refusals, requests that are malformed
+// in every way we could think of, and calls from several threads at once. The engine with
+// the network is tested in tst_engine_network.
 #include "nodecore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -13,6 +16,10 @@
 #include <sodium.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using ojson = nlohmann::ordered_json;
 
@@ -54,13 +61,19 @@ private slots:
     void replyEnvelopeHasFixedKeys();
     void daemonLifeCycle();
     void startRefusesBadRepoPath();
+    void startRefusesBadConfig_data();
+    void startRefusesBadConfig();
     void mergeConfigWritesAtomically();
     void mergeConfigRejectsInvalidToml();
     void signVerifiesWithNodeKey();
     void signRefusesEmptyHash();
     void malformedRequests_data();
     void malformedRequests();
-    void methodsOfLaterReleasesSaySo();
+    void freeUpNeedsRunningDaemon();
+    void refusedParameters_data();
+    void refusedParameters();
+    void checkLocatorsWithoutNetwork();
+    void concurrentCallsAreSafe();
     void freeCStringAcceptsNull();
 
 private:
@@ -83,7 +96,7 @@ void TestEngineApi::daemonLifeCycle() {
     ojson params;
     params["repoPath"] = repo;
     params["logPath"] = log;
-    params["locatorURL"] = "http://127.0.0.1:1/locator";
+    params["locatorURL"] = "http://127.0.0.1:1/ap/nowhere"; // nothing listens there
 
     QCOMPARE(stateData()["running"].get<bool>(), false);
     QCOMPARE(callJson("stopDaemon", nullptr)["code"].get<int>(), -977);
@@ -93,12 +106,17 @@ void TestEngineApi::daemonLifeCycle() {
     QVERIFY(QDir(QString::fromStdString(repo)).exists());
     QCOMPARE(stateData()["running"].get<bool>(), true);
     QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), -980);
-    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 5000);
+    // Without a network the node runs but is not online, and a lost connection is no
+    // reason to show the member.
+    QTest::qWait(300);
+    QCOMPARE(stateData()["online"].get<bool>(), false);
     QVERIFY(stateData()["errMsg"].get<std::string>().empty());
 
     QCOMPARE(callJson("restart", ojson::object())["code"].get<int>(), 0);
     QCOMPARE(stateData()["running"].get<bool>(), true);
-    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 5000);
+    // The daemon made its key and its storage folder in the repository.
+    QVERIFY(QFile::exists(QDir(QString::fromStdString(repo)).filePath("node.key")));
+    QVERIFY(QDir(QString::fromStdString(repo)).exists("storage/blocks"));
 
     QElapsedTimer stopTimer;
     stopTimer.start();
@@ -113,10 +131,20 @@ void TestEngineApi::daemonLifeCycle() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QVERIFY(lines.size() >= 2);
+    static const QRegularExpression iso(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2}$)");
     for (const QByteArray &line : lines) {
         const ojson entry = ojson::parse(line.toStdString());
-        QVERIFY(entry["level"].is_string() && entry["ts"].is_string() && entry["msg"].is_string() &&
-                entry["logger"].is_string());
+        QCOMPARE(entry.size(), size_t(4));
+        auto it = entry.begin();
+        for (const char *key : {"level", "ts", "msg", "logger"}) {
+            QCOMPARE(QString::fromStdString(it.key()), QString(key));
+            QVERIFY(it->is_string());
+            ++it;
+        }
+        const QString level = QString::fromStdString(entry["level"].get<std::string>());
+        QCOMPARE(level, level.toLower());
+        QVERIFY2(iso.match(QString::fromStdString(entry["ts"].get<std::string>())).hasMatch(),
+                 line.constData());
     }
 }
 
@@ -131,6 +159,50 @@ void TestEngineApi::startRefusesBadRepoPath() {
     params["repoPath"] = "";
     QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), -998);
     QCOMPARE(stateData()["running"].get<bool>(), false);
+}
+
+void TestEngineApi::startRefusesBadConfig_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("code");
+    QTest::newRow("not toml") << QByteArray("[Storage\nPath = ") << -992;
+    QTest::newRow("size is text") << QByteArray("[Storage]\nStorageGB = \"eight\"\n") << -992;
+    QTest::newRow("negative limit") << QByteArray("[Bandwidth]\nBandwidthUp = -5\n") << -992;
+    QTest::newRow("relative storage path") << QByteArray("[Storage]\nPath = \"data\"\n") << -991;
+    QTest::newRow("storage path is a file") << QByteArray("[Storage]\nPath = \"@FILE@\"\n") << -991;
+    QTest::newRow("access point not http")
+        << QByteArray("[Network]\nLocatorURL = \"file:///etc/passwd\"\n") << -992;
+    QTest::newRow("unreadable") << QByteArray() << -990;
+}
+
+void TestEngineApi::startRefusesBadConfig() {
+    QFETCH(QByteArray, config);
+    QFETCH(int, code);
+    const QString repo = QDir(_dir.path()).filePath(QStringLiteral("badcfg-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(repo));
+    const QString blocker = QDir(repo).filePath("blocker");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    config.replace("@FILE@", blocker.toUtf8());
+    const QString file = QDir(repo).filePath("config.toml");
+    if (config.isEmpty()) {
+        QVERIFY(QDir().mkpath(file)); // a folder where the file should be cannot be read
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(config);
+    }
+    ojson params;
+    params["repoPath"] = repo.toStdString();
+    params["logPath"] = QDir(repo).filePath("edge.log").toStdString();
+    params["locatorURL"] = config.contains("LocatorURL") ? "" : "http://127.0.0.1:1/ap/x";
+    const ojson reply = callJson("startDaemon", params);
+    QCOMPARE(reply["code"].get<int>(), code);
+    QVERIFY(!reply["msg"].get<std::string>().empty());
+    QCOMPARE(stateData()["running"].get<bool>(), false);
+    if (!config.isEmpty()) { // the member's file is left as it was
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), config);
+    }
 }
 
 void TestEngineApi::mergeConfigWritesAtomically() {
@@ -249,13 +321,111 @@ void TestEngineApi::malformedRequests() {
     QVERIFY(reply["data"].is_string());
 }
 
-void TestEngineApi::methodsOfLaterReleasesSaySo() {
-    for (const char *method : {"checkLocators", "downloadFile", "downloadProgress", "downloadCancel",
-                               "stateFreeUpDisk", "reqFreeUpDisk"}) {
-        const ojson reply = callJson(method, ojson::object());
-        QVERIFY(reply["code"].get<int>() != 0);
-        QVERIFY(reply["msg"].get<std::string>().find("not available") != std::string::npos);
+void TestEngineApi::freeUpNeedsRunningDaemon() {
+    ojson size;
+    size["size"] = 1;
+    const ojson req = callJson("reqFreeUpDisk", size);
+    QVERIFY(req["code"].get<int>() != 0);
+    QCOMPARE(req["msg"].get<std::string>(), std::string("please start edge service first"));
+    const ojson st = callJson("stateFreeUpDisk", ojson::object());
+    QVERIFY(st["code"].get<int>() != 0);
+    QCOMPARE(st["msg"].get<std::string>(), std::string("please start edge service first"));
+}
+
+void TestEngineApi::refusedParameters_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("params");
+    QTest::addColumn<int>("code");
+    QTest::newRow("free-up without size") << "reqFreeUpDisk" << QByteArray("{}") << -997;
+    QTest::newRow("free-up size text") << "reqFreeUpDisk" << QByteArray(R"({"size":"2"})") << -997;
+    QTest::newRow("free-up size zero") << "reqFreeUpDisk" << QByteArray(R"({"size":0})") << -997;
+    QTest::newRow("free-up size negative") << "reqFreeUpDisk" << QByteArray(R"({"size":-3})") << -997;
+    QTest::newRow("download bad cid")
+        << "downloadFile"
+        << QByteArray(R"({"cid":"../etc","download_path":"/tmp/x/a.exe","locator_url":"http://a"})") << -997;
+    QTest::newRow("download relative path")
+        << "downloadFile" << QByteArray(R"({"cid":"hv01","download_path":"a.exe","locator_url":"http://a"})")
+        << -997;
+    QTest::newRow("download not http")
+        << "downloadFile"
+        << QByteArray(R"({"cid":"hv01","download_path":"/tmp/x/a.exe","locator_url":"ftp://a"})") << -997;
+    QTest::newRow("download missing cid")
+        << "downloadFile" << QByteArray(R"({"download_path":"/tmp/x/a.exe","locator_url":"http://a"})")
+        << -997;
+    QTest::newRow("progress of nothing")
+        << "downloadProgress" << QByteArray(R"({"file_path":"/none/a.exe"})") << -988;
+    QTest::newRow("cancel of nothing")
+        << "downloadCancel" << QByteArray(R"({"file_path":"/none/a.exe"})") << -988;
+    QTest::newRow("locators without endpoint") << "checkLocators" << QByteArray("{}") << -997;
+    QTest::newRow("locators not http")
+        << "checkLocators" << QByteArray(R"({"endpoint":"file:///etc"})") << -997;
+}
+
+void TestEngineApi::refusedParameters() {
+    QFETCH(QString, method);
+    QFETCH(QByteArray, params);
+    QFETCH(int, code);
+    const ojson reply = ojson::parse(call(envelope(method.toStdString(), params.toStdString())));
+    QCOMPARE(reply["code"].get<int>(), code);
+    QVERIFY(!reply["msg"].get<std::string>().empty());
+    if (method == "downloadProgress") {
+        const ojson data = ojson::parse(reply["data"].get<std::string>());
+        QCOMPARE(data["status"].get<std::string>(), std::string("failed"));
     }
+}
+
+void TestEngineApi::checkLocatorsWithoutNetwork() {
+    ojson params;
+    params["endpoint"] = "http://127.0.0.1:1/rest/api/v1/user/locators";
+    const ojson reply = callJson("checkLocators", params);
+    QCOMPARE(reply["code"].get<int>(), -984);
+    QVERIFY(!reply["msg"].get<std::string>().empty());
+}
+
+void TestEngineApi::concurrentCallsAreSafe() {
+    // The client sends one call at a time, but nothing breaks when several threads call.
+    const std::string repo = QDir(_dir.path()).filePath("concurrent").toStdString();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, repo, &bad] {
+            for (int i = 0; i < 40; ++i) {
+                ojson params;
+                std::string method;
+                switch ((t + i) % 5) {
+                case 0:
+                    method = "state";
+                    break;
+                case 1:
+                    method = "startDaemon";
+                    params["repoPath"] = repo;
+                    params["logPath"] = repo + "/edge.log";
+                    params["locatorURL"] = "http://127.0.0.1:1/ap/x";
+                    break;
+                case 2:
+                    method = "stopDaemon";
+                    break;
+                case 3:
+                    method = "sign";
+                    params["repoPath"] = repo;
+                    params["hash"] = "h" + std::to_string(i);
+                    break;
+                default:
+                    method = "stateFreeUpDisk";
+                    params = ojson::object();
+                }
+                const ojson reply = ojson::parse(
+                    call(envelope(method, params.is_null() ? std::string() : params.dump())), nullptr, false);
+                if (reply.is_discarded() || !reply["code"].is_number_integer())
+                    ++bad;
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    QCOMPARE(bad.load(), 0);
+    callJson("stopDaemon", nullptr);
+    QCOMPARE(stateData()["running"].get<bool>(), false);
 }
 
 void TestEngineApi::freeCStringAcceptsNull() {

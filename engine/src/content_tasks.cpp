@@ -1,0 +1,101 @@
+#include "content_tasks.h"
+#include "paths.h"
+
+#include "http_client.h"
+#include "node_key.h"
+#include "node_runtime.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace nodecore {
+
+namespace {
+// A content item moves within this time or its transfer fails (throttled transfers of the
+// largest items at the lowest limit stay well inside it).
+constexpr auto contentTimeout = std::chrono::minutes(10);
+} // namespace
+
+std::string sha256OfFile(const std::string &path) {
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    if (!in)
+        return {};
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<char> buf(1 << 16);
+    while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        const std::streamsize n = in.gcount();
+        if (n > 0)
+            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(buf.data()),
+                                      static_cast<unsigned long long>(n));
+    }
+    if (in.bad())
+        return {};
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    return toHex(digest, sizeof digest);
+}
+
+std::string fetchContent(NodeRuntime &rt, const FetchOrder &order) {
+    if (!ContentStore::validId(order.cid))
+        return "invalid content id";
+    if (order.url.rfind("http://", 0) != 0 && order.url.rfind("https://", 0) != 0)
+        return "invalid content address";
+    if (rt.store.has(order.cid))
+        return {};
+    if (order.size == 0)
+        return "content of unknown size";
+    if (!rt.store.reserve(order.size))
+        return "no room within the contributed storage";
+    const fs::path part = rt.store.partPath(order.cid);
+    Transfer transfer;
+    transfer.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(contentTimeout);
+    transfer.cancelled = &rt.stopping;
+    transfer.limiter = &rt.down;
+    transfer.meter = &rt.downMeter;
+    transfer.maxBytes = order.size;
+    const HttpResult result = HttpClient::download(order.url, part, 0, transfer);
+    rt.saveNetflow();
+    std::string why;
+    if (!result.error.empty())
+        why = result.error;
+    else if (result.status != 200)
+        why = "HTTP status " + std::to_string(result.status);
+    std::error_code ec;
+    if (why.empty() && fs::file_size(part, ec) != order.size)
+        why = "size does not match";
+    if (why.empty() && !order.sha256.empty() && sha256OfFile(utf8(part)) != order.sha256)
+        why = "checksum does not match";
+    if (!why.empty()) {
+        fs::remove(part, ec);
+        rt.store.release(order.size);
+        return why;
+    }
+    const Outcome stored = rt.store.commit(order.cid, order.size);
+    return stored.ok() ? std::string() : stored.msg;
+}
+
+std::string serveContent(NodeRuntime &rt, const ServeOrder &order, const std::string &bearer) {
+    if (!rt.store.has(order.cid))
+        return "content " + order.cid + " is not held";
+    if (order.url.rfind("http://", 0) != 0 && order.url.rfind("https://", 0) != 0)
+        return "invalid serve address";
+    Transfer transfer;
+    transfer.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(contentTimeout);
+    transfer.cancelled = &rt.stopping;
+    transfer.limiter = &rt.up;
+    transfer.meter = &rt.upMeter;
+    const HttpResult http = HttpClient::upload(order.url, rt.store.pathOf(order.cid), bearer, transfer);
+    rt.saveNetflow();
+    const ApiResult reply = toApiResult(http);
+    return reply.ok ? std::string() : reply.msg;
+}
+
+} // namespace nodecore

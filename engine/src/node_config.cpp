@@ -1,0 +1,188 @@
+#include "node_config.h"
+#include "paths.h"
+
+#include "atomic_file.h"
+#include "codes.h"
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+#include <toml++/toml.h>
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace nodecore {
+
+namespace {
+
+// Reads an optional value of `section`.`key`; false when it is there with another type.
+template <typename T> bool readValue(const toml::table &root, const char *section, const char *key, T &out) {
+    const toml::node *node = root.at_path(std::string(section) + "." + key).node();
+    if (node == nullptr)
+        return true;
+    if (const auto v = node->value_exact<T>()) {
+        out = *v;
+        return true;
+    }
+    return false;
+}
+
+std::string trimmed(const std::string &line) {
+    const size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return {};
+    const size_t e = line.find_last_not_of(" \t\r");
+    return line.substr(b, e - b + 1);
+}
+
+bool isHeader(const std::string &t) {
+    return !t.empty() && t.front() == '[';
+}
+
+bool isBasicHeader(const std::string &t) {
+    if (t.rfind("[Basic]", 0) != 0)
+        return false;
+    const std::string rest = trimmed(t.substr(7));
+    return rest.empty() || rest.front() == '#';
+}
+
+bool isTokenLine(const std::string &t) {
+    if (t.rfind("Token", 0) != 0)
+        return false;
+    const std::string rest = trimmed(t.substr(5));
+    return !rest.empty() && rest.front() == '=';
+}
+
+// The file with Basic.Token set, edited line by line so that everything else stays as the
+// member (or the client) wrote it.
+std::string editToken(const std::string &text, const std::string &token) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::string tokenLine = "Token = \"" + token + "\"";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!isBasicHeader(trimmed(lines[i])))
+            continue;
+        size_t j = i + 1;
+        for (; j < lines.size() && !isHeader(trimmed(lines[j])); ++j) {
+            if (isTokenLine(trimmed(lines[j]))) {
+                lines[j] = tokenLine;
+                std::string out;
+                for (const std::string &l : lines)
+                    out += l + "\n";
+                return out;
+            }
+        }
+        lines.insert(lines.begin() + static_cast<long>(i) + 1, tokenLine);
+        std::string out;
+        for (const std::string &l : lines)
+            out += l + "\n";
+        return out;
+    }
+    std::string out = text;
+    if (!out.empty() && out.back() != '\n')
+        out += "\n";
+    out += "\n[Basic]\n" + tokenLine + "\n";
+    return out;
+}
+
+// The document without Basic.Token, for comparing everything else.
+toml::table withoutToken(toml::table t) {
+    if (toml::table *basic = t["Basic"].as_table()) {
+        basic->erase("Token");
+        if (basic->empty())
+            t.erase("Basic");
+    }
+    return t;
+}
+
+} // namespace
+
+Outcome NodeConfig::load(const fs::path &repo, NodeConfig &out) {
+    NodeConfig cfg;
+    cfg.storagePath = utf8(repo / "storage");
+    const fs::path file = repo / fileName;
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        std::string text;
+        if (!fs::is_regular_file(file, ec) || !readFile(file, text))
+            return {ConfigLocalDiskLoadError, "cannot read " + utf8(file)};
+        toml::table root;
+        try {
+            root = toml::parse(text);
+        } catch (const toml::parse_error &err) {
+            return {ConfigInvalid, "config.toml is not valid TOML: " + std::string(err.description())};
+        }
+        const bool typesOk = readValue(root, "Basic", "Token", cfg.token) &&
+                             readValue(root, "Network", "LocatorURL", cfg.locatorURL) &&
+                             readValue(root, "Storage", "Path", cfg.storagePath) &&
+                             readValue(root, "Storage", "StorageGB", cfg.storageGB) &&
+                             readValue(root, "Bandwidth", "BandwidthUp", cfg.bandwidthUp) &&
+                             readValue(root, "Bandwidth", "BandwidthDown", cfg.bandwidthDown) &&
+                             readValue(root, "Netflow", "NetflowUp", cfg.netflowUp) &&
+                             readValue(root, "Netflow", "NetflowDown", cfg.netflowDown);
+        if (!typesOk)
+            return {ConfigInvalid, "config.toml holds a value of the wrong type"};
+        if (cfg.storageGB < 0 || cfg.bandwidthUp < 0 || cfg.bandwidthDown < 0 || cfg.netflowUp < 0 ||
+            cfg.netflowDown < 0)
+            return {ConfigInvalid, "config.toml holds a negative size or limit"};
+    }
+    if (cfg.storagePath.empty() || !fs::u8path(cfg.storagePath).is_absolute())
+        return {ConfigStoragePathInvalid, "storage path \"" + cfg.storagePath + "\" is not an absolute path"};
+    out = std::move(cfg);
+    return {};
+}
+
+Outcome writeToken(const fs::path &repo, const std::string &token) {
+    const fs::path file = repo / NodeConfig::fileName;
+    std::string text;
+    std::error_code ec;
+    if (fs::exists(file, ec) && !readFile(file, text))
+        return {ConfigLocalDiskLoadError, "cannot read " + utf8(file)};
+    toml::table before;
+    try {
+        before = toml::parse(text);
+    } catch (const toml::parse_error &err) {
+        return {ConfigInvalid, "config.toml is not valid TOML: " + std::string(err.description())};
+    }
+    std::string edited = editToken(text, token);
+    bool sound = false;
+    try {
+        const toml::table after = toml::parse(edited);
+        const auto value = after.at_path("Basic.Token").value<std::string>();
+        sound = value && *value == token && withoutToken(after) == withoutToken(before);
+    } catch (const toml::parse_error &) {
+    }
+    if (!sound) {
+        // An unusual layout (a dotted key, an inline table): rewrite the parsed document,
+        // which keeps every value though not the comments.
+        before.insert_or_assign("Basic",
+                                before["Basic"].is_table() ? *before["Basic"].as_table() : toml::table{});
+        before["Basic"].as_table()->insert_or_assign("Token", token);
+        std::ostringstream rendered;
+        rendered << before << "\n";
+        edited = rendered.str();
+    }
+    const std::string why = writeFileAtomically(file, edited);
+    if (!why.empty())
+        return {OpenPathError, why};
+    return {};
+}
+
+std::string makeToken(const std::string &nodeId, const std::string &areaId) {
+    nlohmann::ordered_json obj;
+    obj["node_id"] = nodeId;
+    obj["area_id"] = areaId;
+    const std::string text = obj.dump();
+    std::string out(sodium_base64_encoded_len(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char *>(text.data()),
+                      text.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+} // namespace nodecore

@@ -1,0 +1,239 @@
+// The engine's parts on their own: the token written into config.toml, the content store's
+// capacity, the traffic limits and the log's time stamps.
+#include "content_store.h"
+#include "edge_log.h"
+#include "node_config.h"
+#include "throttle.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+#include <toml++/toml.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace nodecore;
+
+namespace {
+
+void writeText(const fs::path &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string readText(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+class TestEngineParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tokenIsBase64OfIds();
+    void writeTokenKeepsEverythingElse_data();
+    void writeTokenKeepsEverythingElse();
+    void configLoadReadsLimits();
+    void storeNeverGoesBeyondCapacity();
+    void storeCountsWhatIsThereAndDropsPartials();
+    void storeReleasesOldestFirst();
+    void storeRefusesUnsafeIds_data();
+    void storeRefusesUnsafeIds();
+    void volumeMeterStopsAtCap();
+    void rateLimiterNeverExceedsRate();
+    void logTimestampIsIso8601WithOffset();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestEngineParts::tokenIsBase64OfIds() {
+    QVERIFY(sodium_init() >= 0);
+    const std::string token = makeToken("e_0123", "asia-hk");
+    const QByteArray json = QByteArray::fromBase64(QByteArray::fromStdString(token));
+    QCOMPARE(json, QByteArray(R"({"node_id":"e_0123","area_id":"asia-hk"})"));
+}
+
+void TestEngineParts::writeTokenKeepsEverythingElse_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("keepsText"); // the rest of the file is kept byte for byte
+    QTest::newRow("token present") << QString(
+                                          "# node settings\n[Network]\nLocatorURL = \"http://a/ap\"  # mine\n"
+                                          "[Basic]\nToken = \"\"\nExtra = 7\n[CPU]\nCores = 2\n")
+                                   << true;
+    QTest::newRow("basic without token")
+        << QString("[Basic]\nOther = \"x\"\n[Storage]\nStorageGB = 9\n") << true;
+    QTest::newRow("no basic section") << QString("[Storage]\nPath = \"/data/中文\"\nStorageGB = 9\n") << true;
+    QTest::newRow("empty file") << QString() << true;
+    QTest::newRow("dotted keys") << QString("Basic.Token = \"old\"\nStorage.StorageGB = 3\n") << false;
+}
+
+void TestEngineParts::writeTokenKeepsEverythingElse() {
+    QFETCH(QString, before);
+    QFETCH(bool, keepsText);
+    const fs::path repo = fs::path(_dir.path().toStdString()) / QTest::currentDataTag();
+    fs::create_directories(repo);
+    writeText(repo / "config.toml", before.toStdString());
+    const toml::table original = toml::parse(before.toStdString());
+
+    QVERIFY(writeToken(repo, "dG9rZW4=").ok());
+    const std::string after = readText(repo / "config.toml");
+    toml::table parsed = toml::parse(after);
+    QCOMPARE(parsed.at_path("Basic.Token").value<std::string>().value_or(""), std::string("dG9rZW4="));
+    // Every other value is unchanged.
+    toml::table expected = original;
+    if (!expected.contains("Basic"))
+        expected.insert("Basic", toml::table{});
+    expected["Basic"].as_table()->insert_or_assign("Token", "dG9rZW4=");
+    QVERIFY(parsed == expected);
+    if (keepsText) {
+        // Only the token line changed or was added; comments and layout stay.
+        const bool hadBasic = before.contains("[Basic]");
+        QStringList kept;
+        for (const QString &line : QString::fromStdString(after).split('\n'))
+            if (!line.isEmpty() && line != "Token = \"dG9rZW4=\"" && (hadBasic || line != "[Basic]"))
+                kept << line;
+        QStringList original;
+        for (const QString &line : before.split('\n'))
+            if (!line.isEmpty() && line != "Token = \"\"")
+                original << line;
+        QCOMPARE(kept, original);
+    }
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(QString::fromStdString(repo.string())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"config.toml"});
+}
+
+void TestEngineParts::configLoadReadsLimits() {
+    const fs::path repo = fs::path(_dir.path().toStdString()) / "limits";
+    fs::create_directories(repo);
+    writeText(repo / "config.toml", "[Network]\nLocatorURL = \"http://127.0.0.1:9/ap/x\"\n[Bandwidth]\n"
+                                    "BandwidthUp = 10\nBandwidthDown = 20\n[Netflow]\nNetflowUp = 50\n"
+                                    "NetflowDown = 60\n[Storage]\nPath = \"" +
+                                        (repo / "data").string() + "\"\nStorageGB = 12\n");
+    NodeConfig cfg;
+    QVERIFY(NodeConfig::load(repo, cfg).ok());
+    QCOMPARE(cfg.locatorURL, std::string("http://127.0.0.1:9/ap/x"));
+    QCOMPARE(cfg.bandwidthUp, 10);
+    QCOMPARE(cfg.bandwidthDown, 20);
+    QCOMPARE(cfg.netflowUp, 50);
+    QCOMPARE(cfg.netflowDown, 60);
+    QCOMPARE(cfg.storageGB, 12);
+    QCOMPARE(cfg.storagePath, (repo / "data").string());
+}
+
+void TestEngineParts::storeNeverGoesBeyondCapacity() {
+    const fs::path path = fs::path(_dir.path().toStdString()) / "store-cap";
+    ContentStore store;
+    QVERIFY(store.open(path, 1000).ok());
+    QVERIFY(store.reserve(600));
+    QVERIFY(!store.reserve(500)); // 600 + 500 > 1000
+    writeText(store.partPath("a1"), std::string(600, 'x'));
+    QVERIFY(store.commit("a1", 600).ok());
+    QCOMPARE(store.used(), quint64(600));
+    QVERIFY(store.reserve(400));
+    // A write that turned out larger than reserved is not kept.
+    writeText(store.partPath("b2"), std::string(450, 'y'));
+    QVERIFY(!store.commit("b2", 400).ok());
+    QVERIFY(!fs::exists(store.partPath("b2")));
+    QCOMPARE(store.used(), quint64(600));
+    QCOMPARE(store.ids(), std::vector<std::string>{"a1"});
+}
+
+void TestEngineParts::storeCountsWhatIsThereAndDropsPartials() {
+    const fs::path path = fs::path(_dir.path().toStdString()) / "store-open";
+    fs::create_directories(path / ContentStore::folderName);
+    writeText(path / ContentStore::folderName / "moved1", std::string(100, 'a'));
+    writeText(path / ContentStore::folderName / "moved2", std::string(50, 'b'));
+    writeText(path / ContentStore::folderName / "half.part", std::string(70, 'c'));
+    writeText(path / "member-notes.txt", "not ours");
+    ContentStore store;
+    QVERIFY(store.open(path, 1000).ok());
+    QCOMPARE(store.used(), quint64(150));
+    QVERIFY(store.has("moved1") && store.has("moved2"));
+    QVERIFY(!fs::exists(path / ContentStore::folderName / "half.part"));
+    QVERIFY(fs::exists(path / "member-notes.txt"));
+}
+
+void TestEngineParts::storeReleasesOldestFirst() {
+    const fs::path path = fs::path(_dir.path().toStdString()) / "store-release";
+    ContentStore store;
+    QVERIFY(store.open(path, 1000).ok());
+    for (const char *cid : {"first", "second", "third"}) {
+        QVERIFY(store.reserve(100));
+        writeText(store.partPath(cid), std::string(100, 'z'));
+        QVERIFY(store.commit(cid, 100).ok());
+    }
+    std::atomic<bool> cancelled{false};
+    QCOMPARE(store.removeUpTo(150, std::chrono::milliseconds(0), cancelled), quint64(200));
+    QCOMPARE(store.ids(), std::vector<std::string>{"third"});
+    QVERIFY(!fs::exists(store.pathOf("first")));
+    // Asking for more than is held frees all of it.
+    QCOMPARE(store.removeUpTo(10000, std::chrono::milliseconds(0), cancelled), quint64(100));
+    QCOMPARE(store.used(), quint64(0));
+}
+
+void TestEngineParts::storeRefusesUnsafeIds_data() {
+    QTest::addColumn<QString>("cid");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << "hv0123abcdef" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("parent") << ".." << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("hidden") << ".config" << false;
+    QTest::newRow("too long") << QString(200, 'a') << false;
+}
+
+void TestEngineParts::storeRefusesUnsafeIds() {
+    QFETCH(QString, cid);
+    QFETCH(bool, valid);
+    QCOMPARE(ContentStore::validId(cid.toStdString()), valid);
+}
+
+void TestEngineParts::volumeMeterStopsAtCap() {
+    VolumeMeter meter;
+    QVERIFY(meter.take(1 << 20)); // no cap
+    meter.setUsed(0);
+    meter.setCap(1000);
+    QVERIFY(meter.take(600));
+    QVERIFY(!meter.take(500));
+    QCOMPARE(meter.used(), quint64(600));
+    QCOMPARE(meter.remaining(), quint64(400));
+    QVERIFY(meter.take(400));
+    QCOMPARE(meter.remaining(), quint64(0));
+}
+
+void TestEngineParts::rateLimiterNeverExceedsRate() {
+    // However fast the machine, the bytes cannot pass faster than the rate (plus the
+    // limiter's short burst): 768 KiB at 512 KiB/s need at least 1.5 s minus 20 ms.
+    RateLimiter limiter;
+    limiter.setRate(512 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 48; ++i)
+        QVERIFY(limiter.acquire(16 * 1024));
+    QVERIFY2(timer.elapsed() >= 1450, qPrintable(QString::number(timer.elapsed())));
+    // A cancelled wait returns at once with false.
+    std::atomic<bool> cancelled{true};
+    QVERIFY(!limiter.acquire(10 * 1024 * 1024, &cancelled));
+}
+
+void TestEngineParts::logTimestampIsIso8601WithOffset() {
+    const QString ts = QString::fromStdString(EdgeLog::timestamp());
+    static const QRegularExpression iso(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2}$)");
+    QVERIFY2(iso.match(ts).hasMatch(), qPrintable(ts));
+    QVERIFY(QDateTime::fromString(ts, Qt::ISODateWithMs).isValid());
+}
+
+QTEST_GUILESS_MAIN(TestEngineParts)
+#include "tst_engine_parts.moc"
