@@ -6,6 +6,7 @@
 #include "DaemonBridge.h"
 #include "NativeL2.h"
 
+#include "DevnetProcess.h"
 #include "RunTask.h"
 
 #include <QCoroTask>
@@ -110,7 +111,13 @@ void TestDaemonBridgeEngine::startOrder() {
 }
 
 void TestDaemonBridgeEngine::startStateRestartStop() {
+    // The node comes online only when a network accepts it: a local one, on a free port.
+    DevnetProcess devnet;
+    QVERIFY2(devnet.start(), qPrintable(devnet.errorText()));
     DaemonBridge bridge;
+    runTask(bridge.loadDaemonConfig());
+    bridge.cfgs().setLocatorURL(devnet.base() + QStringLiteral("/ap/hk-1"));
+    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
     runTask(bridge.loadDaemonConfig());
     int notified = 0;
     bridge.addListener("edgeState", "test", [&] { ++notified; });
