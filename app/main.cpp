@@ -1,5 +1,6 @@
 #include "AppWiring.h"
 #include "LaunchBeforeCommand.h"
+#include "MinerBridge.h"
 #include "StateMyApp.h"
 
 #include <QApplication>
@@ -30,6 +31,11 @@ int main(int argc, char *argv[]) {
     }
 
     StateMyApp root;
+    // Back in the foreground, the node information is refreshed at once.
+    QObject::connect(&root, &StateMyApp::applicationResumed, [] {
+        if (MinerBridge *miner = AppWiring::minerBridge())
+            miner->activate();
+    });
     root.start();
     return app.exec();
 }

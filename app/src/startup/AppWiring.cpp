@@ -1,9 +1,11 @@
 #include "AppWiring.h"
 
 #include "BridgeMgr.h"
+#include "DaemonBridge.h"
 #include "FileUtils.h"
 #include "FolderMoveUtils.h"
 #include "LogManager.h"
+#include "MinerBridge.h"
 #include "PlatformLog.h"
 #include "PreferencesHelper.h"
 
@@ -20,6 +22,22 @@ QCoro::Task<> startLogManager() {
         manager = new LogManager();
     co_await manager->init();
     manager->activate();
+}
+
+MinerBridge *&runMinerBridge() {
+    static MinerBridge *miner = nullptr;
+    return miner;
+}
+
+// The run's node-info poller, over the daemon bridge's configuration.
+QCoro::Task<> startMinerBridge(DaemonBridge *bridge) {
+    MinerBridge *&miner = runMinerBridge();
+    if (miner == nullptr)
+        miner = new MinerBridge(bridge);
+    if (bridge->hasCfgs())
+        miner->init(bridge->cfgs());
+    miner->activate();
+    co_return;
 }
 
 QString preferenceText(const QString &key) {
@@ -42,8 +60,13 @@ QCoro::Task<> storePreferenceText(QString key, QString value) {
 
 namespace AppWiring {
 
+MinerBridge *minerBridge() {
+    return runMinerBridge();
+}
+
 void install() {
     BridgeMgr::setLogManagerStep(&startLogManager);
+    BridgeMgr::setMinerBridgeStep(&startMinerBridge);
     PlatformLog::setWriter([](const QString &line) { FileUtils::instance().writeToLogFile(line); });
     FolderMoveUtils::setStatusStore(
         {&preferenceText, [](const QString &key, const QString &value) { storePreferenceText(key, value); }});

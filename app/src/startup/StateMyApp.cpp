@@ -2,6 +2,8 @@
 
 #include "AppInfo.h"
 #include "AssetPaths.h"
+#include "BridgeMgr.h"
+#include "DaemonBridge.h"
 #include "LangTranslations.h"
 #include "LaunchAfterCommand.h"
 #include "LocaleController.h"
@@ -117,7 +119,9 @@ void StateMyApp::showWindow() {
 }
 
 void StateMyApp::exitApplication() {
-    // The node's stop request joins here once the daemon bridge exists; it is not awaited.
+    // The node is asked to stop; the program does not wait for the answer.
+    if (BridgeMgr::dBridge().isActivated())
+        BridgeMgr::dBridge().stopDaemon();
     _closeIntercepted = false;
     if (_tray)
         _tray->hide();

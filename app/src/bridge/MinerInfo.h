@@ -1,0 +1,50 @@
+#pragma once
+
+#include "IncomeData.h"
+#include "ListenAble.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TimeManager;
+
+// What the node-information server reported about this node's rewards and account, and the
+// figures the earnings views show. Notifies "income", "incomeChart" and "account".
+class MinerInfo : public ListenAble {
+public:
+    explicit MinerInfo(std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+
+    double todayIncome = 0;
+    double totalIncome = 0;
+    double yesterdayIncome = 0;
+    double monthIncome = 0;
+    double weekIncome = 0;
+    QString epochToken = QStringLiteral("QRX3");
+    double incomeIncr = 0;
+    QString account;
+    QString walletAddress;
+    QString code;
+    QList<IncomeData> chartIncomes;
+    QList<IncomeData> monthIncomes;
+
+    // Applies one poll reply; returns the "since" value to keep (0 when none).
+    qint64 updateFromJSON(const QJsonObject &reply);
+    // One 5-second step of today's reward while the node is online.
+    void updateIncome(TimeManager &timeManager);
+    void clearIncome();
+    void clearIncomeIncr() { incomeIncr = 0; }
+    // Fills the chart with the 14 days before today at 0, oldest first.
+    void initData();
+
+    // "MM-dd" of a moment.
+    static QString dayKey(const QDateTime &moment);
+
+private:
+    void applyMonthIncomes(const QJsonValue &list);
+
+    std::function<QDateTime()> _clock;
+};
