@@ -32,6 +32,11 @@ QJsonArray monthEntries(const QList<int> &daysBack) {
     return list;
 }
 
+QStringList capturedLines;
+void captureLine(QtMsgType, const QMessageLogContext &, const QString &message) {
+    capturedLines << message;
+}
+
 QByteArray post(const QString &url, const QByteArray &body) {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(url)};
