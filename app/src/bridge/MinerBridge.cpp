@@ -2,9 +2,9 @@
 
 #include "DaemonBridge.h"
 #include "DaemonCfgs.h"
+#include "HttpExchange.h"
 #include "LogCategories.h"
 
-#include <QCoroNetworkReply>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -25,25 +25,26 @@ struct HttpOutcome {
     QByteArray body;
 };
 
-QNetworkRequest makeRequest(const QUrl &url, std::chrono::milliseconds timeout) {
+QNetworkRequest makeRequest(const QUrl &url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
     return request;
 }
 
 // Sends one request on a client of its own, which is gone when the call ends.
-QCoro::Task<HttpOutcome> send(QNetworkRequest request, QByteArray verb, QByteArray body) {
-    auto client = std::make_unique<QNetworkAccessManager>();
-    std::unique_ptr<QNetworkReply> reply(verb == "GET" ? client->get(request) : client->post(request, body));
-    co_await reply.get();
+QCoro::Task<HttpOutcome> send(QNetworkRequest request, HttpExchange::Verb verb, QByteArray body,
+                              std::chrono::milliseconds timeout) {
+    auto *client = new QNetworkAccessManager();
+    HttpExchange::Options options;
+    options.timeout = timeout;
+    const HttpResult result = co_await HttpExchange::run(client, verb, request, body, nullptr, options);
+    client->deleteLater();
     HttpOutcome outcome;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        outcome.status = status.toInt();
-        outcome.body = reply->readAll();
+    if (result.transportFailed()) {
+        outcome.error = result.timedOut ? QStringLiteral("the transfer timed out") : result.errorText;
     } else {
-        outcome.error = reply->errorString();
+        outcome.status = result.status;
+        outcome.body = result.body;
     }
     co_return outcome;
 }
@@ -137,7 +138,8 @@ QCoro::Task<> MinerBridge::pullInfo() {
     logged.erase("token");
     qCInfo(lcMinerBridge).noquote() << "request: " + QString::fromStdString(logged.dump());
 
-    const HttpOutcome outcome = co_await send(makeRequest(_webServerUri, _transferTimeout), "POST", text);
+    const HttpOutcome outcome =
+        co_await send(makeRequest(_webServerUri), HttpExchange::Verb::Post, text, _transferTimeout);
     if (outcome.status == 200) {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(outcome.body, &error);
@@ -166,7 +168,8 @@ QCoro::Task<> MinerBridge::getAccountInfo(QString code, AccountCallback callback
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(code)));
     url.setQuery(query);
-    const HttpOutcome outcome = co_await send(makeRequest(url, _transferTimeout), "GET", {});
+    const HttpOutcome outcome =
+        co_await send(makeRequest(url), HttpExchange::Verb::Get, {}, _transferTimeout);
     QString account, wallet;
     int errorCode = -2;
     if (outcome.status == 200) {
@@ -201,7 +204,8 @@ QCoro::Task<> MinerBridge::bindingAccount(QString hash, QString signature, Bindi
     const QByteArray text = QByteArray::fromStdString(body.dump());
     qCInfo(lcMinerBridge).noquote() << "binding:" + QString::fromUtf8(text);
     const QUrl url(_webServerUri.toString() + QStringLiteral("/binding"));
-    const HttpOutcome outcome = co_await send(makeRequest(url, _transferTimeout), "POST", text);
+    const HttpOutcome outcome =
+        co_await send(makeRequest(url), HttpExchange::Verb::Post, text, _transferTimeout);
     int errorCode = -2;
     if (outcome.status == 200) {
         const QJsonDocument doc = QJsonDocument::fromJson(outcome.body);
