@@ -4,6 +4,9 @@
 #include "DaemonBridge.h"
 #include "FileUtils.h"
 #include "FolderMoveUtils.h"
+#include "GlobalService.h"
+#include "KitEnvironment.h"
+#include "LocaleController.h"
 #include "LogManager.h"
 #include "MinerBridge.h"
 #include "PlatformLog.h"
@@ -56,6 +59,17 @@ QCoro::Task<> storePreferenceText(QString key, QString value) {
     }
 }
 
+// What the dialog kit reads from the app-wide state and the language controller.
+class AppKitEnvironment : public KitEnvironment {
+public:
+    bool loadingWaiting() const override { return GlobalService::instance().loadingWaiting(); }
+    QString nodeId() const override { return GlobalService::instance().nodeId(); }
+    void upDataIpError(const QString &text) override { GlobalService::instance().upDataIpError(text); }
+    bool isEnglish() const override {
+        return !LocaleController::isInstalled() || LocaleController::instance()->locale() == 0;
+    }
+};
+
 } // namespace
 
 namespace AppWiring {
@@ -65,6 +79,8 @@ MinerBridge *minerBridge() {
 }
 
 void install() {
+    BridgeMgr::dBridge().setStateHook(&GlobalService::instance());
+    KitEnvironment::install(std::make_unique<AppKitEnvironment>());
     BridgeMgr::setLogManagerStep(&startLogManager);
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);
     PlatformLog::setWriter([](const QString &line) { FileUtils::instance().writeToLogFile(line); });

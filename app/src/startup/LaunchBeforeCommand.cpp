@@ -5,6 +5,7 @@
 #include "HTTPService.h"
 #include "FolderUtils.h"
 #include "HiveUtils.h"
+#include "GlobalService.h"
 #include "LocaleController.h"
 #include "MemoryLocaleStore.h"
 #include "PreferencesHelper.h"
@@ -65,6 +66,7 @@ void LaunchBeforeCommand::setUp() {
             LocaleController::install(store);
             HTTPService::setLocaleProvider([] { return LocaleController::instance()->locale(); });
         }
+        GlobalService::instance().upDataLocaleCh(LocaleController::instance()->locale() != 0);
     } catch (const std::exception &error) {
         note(QStringLiteral("Get put\uFF1A") + reason(error));
     }

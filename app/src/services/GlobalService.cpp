@@ -1,0 +1,93 @@
+#include "GlobalService.h"
+
+#include "KitClock.h"
+#include "ServiceRegistry.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+
+GlobalService::GlobalService(QObject *parent) : QObject(parent) {}
+
+GlobalService::~GlobalService() = default;
+
+GlobalService &GlobalService::instance() {
+    auto *service = ServiceRegistry::find<GlobalService>();
+    if (service == nullptr)
+        service = ServiceRegistry::put(std::make_unique<GlobalService>());
+    return *service;
+}
+
+GlobalService *GlobalService::create(QQmlEngine *, QJSEngine *) {
+    GlobalService *service = &instance();
+    QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
+    return service;
+}
+
+void GlobalService::upDataIpError(const QString &text) {
+    if (_ipError == text)
+        return;
+    _ipError = text;
+    emit ipErrorChanged();
+}
+
+void GlobalService::upDataRunStatus(bool running, bool online) {
+    if (_running != running) {
+        _running = running;
+        emit runningChanged();
+    }
+    if (_online != online) {
+        _online = online;
+        emit onlineChanged();
+    }
+}
+
+void GlobalService::upDataLoadingWaiting(bool flag) {
+    if (_loadingWaiting == flag)
+        return;
+    _loadingWaiting = flag;
+    emit loadingWaitingChanged();
+}
+
+void GlobalService::upDatanodeId(const QString &text) {
+    if (_nodeId == text)
+        return;
+    _nodeId = text;
+    emit nodeIdChanged();
+}
+
+void GlobalService::upDataLocaleCh(bool flag) {
+    if (_localeCh == flag)
+        return;
+    _localeCh = flag;
+    emit localeChChanged();
+}
+
+void GlobalService::startTimer() {
+    if (_tickStarted)
+        return;
+    _tickStarted = true;
+    _runTicks();
+}
+
+void GlobalService::_incrementTick() {
+    _tick += 1;
+    emit tickChanged();
+    if (_tick == 10) {
+        _tick = 0;
+        emit tickChanged();
+    }
+}
+
+QCoro::Task<> GlobalService::_runTicks() {
+    QPointer<GlobalService> self(this);
+    co_await KitClock::sleep(firstTickMs);
+    if (!self)
+        co_return;
+    self->_incrementTick();
+    for (;;) {
+        co_await KitClock::sleep(tickPeriodMs);
+        if (!self)
+            co_return;
+        self->_incrementTick();
+    }
+}

@@ -1,0 +1,66 @@
+#include "../kit/ManualSleeps.h"
+#include "GlobalService.h"
+#include "ServiceRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TstGlobalService : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ServiceRegistry::clear(); }
+
+    // First step after 2 s, then every 30 s; the tenth step shows 10 and at once 0.
+    void tickSequence() {
+        ManualSleeps sleeps;
+        GlobalService service;
+        QList<int> seen;
+        connect(&service, &GlobalService::tickChanged, this, [&] { seen.append(service.tick()); });
+
+        service.startTimer();
+        service.startTimer(); // a second start does not add a second timer
+        QCOMPARE(sleeps.count(), 1);
+        QCOMPARE(sleeps.gates.at(0)->ms, 2000);
+
+        for (int step = 0; step < 11; ++step) {
+            sleeps.end(step);
+            QCOMPARE(sleeps.gates.last()->ms, 30000);
+        }
+        QCOMPARE(seen, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1}));
+        QCOMPARE(service.tick(), 1);
+    }
+
+    // Setting a field to the value it holds notifies nobody.
+    void notifiesOnlyOnChange() {
+        GlobalService service;
+        QSignalSpy running(&service, &GlobalService::runningChanged);
+        QSignalSpy online(&service, &GlobalService::onlineChanged);
+        QSignalSpy ip(&service, &GlobalService::ipErrorChanged);
+        QSignalSpy node(&service, &GlobalService::nodeIdChanged);
+
+        service.upDataRunStatus(true, false);
+        service.upDataRunStatus(true, false);
+        service.upDataRunStatus(true, true);
+        QCOMPARE(running.count(), 1);
+        QCOMPARE(online.count(), 1);
+
+        service.upDataIpError("The number of IPs exceeds the limit");
+        service.upDataIpError("The number of IPs exceeds the limit");
+        QCOMPARE(ip.count(), 1);
+        service.upDatanodeId("n1");
+        service.upDatanodeId("n1");
+        QCOMPARE(node.count(), 1);
+    }
+
+    void registryFindsByType() {
+        QVERIFY(ServiceRegistry::find<GlobalService>() == nullptr);
+        GlobalService *made = &GlobalService::instance();
+        QCOMPARE(ServiceRegistry::find<GlobalService>(), made);
+        QCOMPARE(&GlobalService::instance(), made);
+        ServiceRegistry::remove<GlobalService>();
+        QVERIFY(ServiceRegistry::find<GlobalService>() == nullptr);
+    }
+};
+
+QTEST_MAIN(TstGlobalService)
+#include "tst_global_service.moc"
