@@ -4,6 +4,7 @@
 #include "TimeManager.h"
 
 #include <QDate>
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -38,7 +39,11 @@ QDate keyDate(const QString &key, int year) {
 
 } // namespace
 
-MinerInfo::MinerInfo(std::function<QDateTime()> clock) : _clock(std::move(clock)) {}
+MinerInfo::MinerInfo(std::function<QDateTime()> clock, QObject *parent)
+    : QObject(parent), _clock(std::move(clock)) {
+    // Views only borrow the model: the script engine must never collect it.
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
 
 QString MinerInfo::dayKey(const QDateTime &moment) {
     return moment.toString(QStringLiteral("MM-dd"));

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -14,9 +16,14 @@ class TimeManager;
 
 // What the node-information server reported about this node's rewards and account, and the
 // figures the earnings views show. Notifies "income", "incomeChart" and "account".
-class MinerInfo : public ListenAble {
+// A QObject so that views can be handed the poller's model; it stays owned by C++.
+class MinerInfo : public QObject, public ListenAble {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The reward model belongs to the node-info poller")
 public:
-    explicit MinerInfo(std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+    explicit MinerInfo(std::function<QDateTime()> clock = &QDateTime::currentDateTime,
+                       QObject *parent = nullptr);
 
     double todayIncome = 0;
     double totalIncome = 0;

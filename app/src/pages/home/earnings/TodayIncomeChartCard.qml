@@ -1,0 +1,51 @@
+import QtQuick
+import Halvo
+
+// One line under the node picture: "Today's Est. Rewards", today's estimate to three decimals
+// (green and larger) and the reward token's name.
+Item {
+    id: line
+
+    // The poller's reward model; without one the line shows 0.000.
+    property MinerInfo minerInfo: null
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    StateTodayIncomeChartCard {
+        id: logic
+        minerInfo: line.minerInfo
+    }
+
+    Row {
+        id: row
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+
+        Text {
+            id: caption
+            objectName: "todayIncomeCaption"
+            anchors.baseline: amount.baseline
+            text: qsTr("todayIncome") + " "
+            color: "#C9CECB"
+            font.pixelSize: 14
+        }
+
+        Text {
+            id: amount
+            objectName: "todayIncomeValue"
+            text: logic.todayIncome
+            color: "#52FF38"
+            font.pixelSize: 22
+            font.weight: Font.Bold
+        }
+
+        Text {
+            objectName: "todayIncomeToken"
+            anchors.baseline: amount.baseline
+            text: " " + logic.token
+            color: "#C9CECB"
+            font.pixelSize: 14
+        }
+    }
+}
