@@ -76,6 +76,8 @@ Rectangle {
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 0
+                        // A very large figure shrinks to its column rather than run into the next.
+                        scale: implicitWidth > parent.width ? parent.width / implicitWidth : 1
 
                         Text {
                             id: valueText

@@ -21,6 +21,8 @@ Item {
         id: row
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
+        // Shrinks to the width it is given rather than run past it.
+        scale: line.width > 0 && implicitWidth > line.width ? line.width / implicitWidth : 1
 
         Text {
             id: caption
