@@ -312,6 +312,7 @@ int main(int argc, char *argv[]) {
     info("resident after %.0f s idle: floor %.1f MB, ", idleSeconds, floorMb);
     info("client %.1f MB\n", clientMb, 0);
 
+    info("client CPU used so far: %.2f s\n", cpuSeconds(c.pid()));
     const int hidden = hideWindowsOf(c.pid());
     QThread::sleep(2);
     c.drain();
