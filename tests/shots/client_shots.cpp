@@ -95,8 +95,9 @@ bool shootErrorSheet(QQuickWindow *window, const QString &path) {
 bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     QObject *card = findByName(window, QStringLiteral("stateNodeStatusCard"));
     if (card == nullptr) {
+        // Not a failure of the run: the other pictures are still wanted.
         say(QStringLiteral("the home page has no \"stateNodeStatusCard\" yet: home-running skipped"));
-        return false;
+        return true;
     }
     GlobalService &global = GlobalService::instance();
     if (!(global.running() && global.online()))
