@@ -7,6 +7,7 @@
 #include "LangTranslations.h"
 #include "LaunchAfterCommand.h"
 #include "LocaleController.h"
+#include "StartupMarks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,6 +72,7 @@ void StateMyApp::start() {
 }
 
 void StateMyApp::runLaunchAfterCommand() {
+    StartupMarks::mark("splash-frame");
     [](StateMyApp *self) -> QCoro::Task<> {
         QPointer<StateMyApp> guard(self);
         co_await LaunchAfterCommand::setUp();
@@ -78,6 +80,11 @@ void StateMyApp::runLaunchAfterCommand() {
             co_return;
         guard->_startupFinished = true;
         emit guard->startupFinishedChanged();
+        // The home page is on screen with the next frame.
+        if (guard->_window)
+            QObject::connect(
+                guard->_window, &QQuickWindow::frameSwapped, guard.data(),
+                [] { StartupMarks::mark("home-shown"); }, Qt::SingleShotConnection);
     }(this);
 }
 

@@ -1,0 +1,187 @@
+// Boots the client as the program does (same wiring, same start-up, same window), drives it to
+// named states and saves the window of each as a PNG, for a person to look at.
+//
+// Usage: client_shots OUT_DIR LANG [state...]
+//   states: home-stopped, error-sheet, home-running (default: all three, in that order)
+//   files:  OUT_DIR/<state>-<LANG>.png
+// The language comes from "userlanguage.txt" in the working directory, as for the program;
+// scripts/screenshot prepares it, a local network and the assets pointing at it.
+#include "AppWiring.h"
+#include "DialogCommonErrorHelper.h"
+#include "DialogHost.h"
+#include "ErrorCode.h"
+#include "GlobalService.h"
+#include "LaunchBeforeCommand.h"
+#include "MinerBridge.h"
+#include "StateMyApp.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+
+namespace {
+
+void waitMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it held.
+bool waitFor(const std::function<bool()> &done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        waitMs(100);
+    }
+    return true;
+}
+
+void say(const QString &line) {
+    std::fprintf(stderr, "client_shots: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+bool save(QQuickWindow *window, const QString &path) {
+    // Two frames after the change, so that every item has been drawn.
+    window->update();
+    waitMs(700);
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        say(QStringLiteral("could not save ") + path);
+        return false;
+    }
+    say(QStringLiteral("saved ") + path);
+    return true;
+}
+
+QObject *findByName(QQuickWindow *window, const QString &name) {
+    if (QObject *found = window->contentItem()->findChild<QObject *>(name))
+        return found;
+    return window->findChild<QObject *>(name);
+}
+
+bool shootHomeStopped(QQuickWindow *window, const QString &path) {
+    return save(window, path);
+}
+
+bool shootErrorSheet(QQuickWindow *window, const QString &path) {
+    // The sheet a failed start shows: "a start is under way" from the error table.
+    const int code = -979;
+    DialogCommonErrorHelper *sheet = DialogCommonErrorHelper::instance();
+    sheet->showBottomSheet(QVariantMap{{QStringLiteral("error"), QObject::tr("startupError")},
+                                       {QStringLiteral("code"), code},
+                                       {QStringLiteral("msg"), ErrorCode::getErrorMessage(code)}});
+    waitMs(600);
+    const bool ok = save(window, path);
+    sheet->closeCommonErrorDialog();
+    waitMs(300);
+    return ok;
+}
+
+bool shootHomeRunning(QQuickWindow *window, const QString &path) {
+    QObject *card = findByName(window, QStringLiteral("stateNodeStatusCard"));
+    if (card == nullptr) {
+        // Not a failure of the run: the other pictures are still wanted.
+        say(QStringLiteral("the home page has no \"stateNodeStatusCard\" yet: home-running skipped"));
+        return true;
+    }
+    GlobalService &global = GlobalService::instance();
+    if (!(global.running() && global.online()))
+        QMetaObject::invokeMethod(card, "_onAction", Q_ARG(int, 0));
+    if (!waitFor([&] { return global.running() && global.online() && !global.loadingWaiting(); }, 60000)) {
+        say(QStringLiteral("the node did not come online within 60 s"));
+        DialogHost::instance()->closeAll();
+    }
+    // The rewards arrive with the first poll after the node id is known.
+    const bool rewards = waitFor(
+        [] {
+            MinerBridge *miner = AppWiring::minerBridge();
+            return miner != nullptr && !miner->nodeId.isEmpty() && miner->minerInfo.totalIncome > 0;
+        },
+        60000);
+    if (!rewards)
+        say(QStringLiteral("no rewards reported within 60 s; the picture shows what there is"));
+    // Today's reward grows every 5 seconds: let it move once.
+    waitMs(5500);
+    return save(window, path);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: client_shots OUT_DIR LANG [state...]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString lang = QString::fromLocal8Bit(argv[2]);
+    QStringList wanted;
+    for (int i = 3; i < argc; ++i)
+        wanted << QString::fromLocal8Bit(argv[i]);
+    const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
+                            QStringLiteral("home-running")};
+    if (wanted.isEmpty())
+        wanted = order;
+    for (const QString &state : wanted) {
+        if (!order.contains(state)) {
+            std::fprintf(stderr, "unknown state %s (known: %s)\n", qPrintable(state),
+                         qPrintable(order.join(' ')));
+            return 2;
+        }
+    }
+    QDir().mkpath(out);
+
+    // The program's own start-up.
+    QApplication app(argc, argv);
+    StateMyApp::configureApplication(app);
+    AppWiring::install();
+    try {
+        LaunchBeforeCommand::setUp();
+    } catch (const std::exception &error) {
+        say(QStringLiteral("setUp: ") + QString::fromUtf8(error.what()));
+    }
+    StateMyApp root;
+    root.start();
+    QQuickWindow *window = root.window();
+    if (window == nullptr) {
+        say(QStringLiteral("no window"));
+        return 1;
+    }
+    if (!waitFor([&] { return root.startupFinished(); }, 30000)) {
+        say(QStringLiteral("the home page did not appear within 30 s"));
+        return 1;
+    }
+    waitMs(1500);
+
+    int failures = 0;
+    for (const QString &state : order) {
+        if (!wanted.contains(state))
+            continue;
+        const QString path = QDir(out).filePath(state + QLatin1Char('-') + lang + QStringLiteral(".png"));
+        bool ok = false;
+        if (state == QLatin1String("home-stopped"))
+            ok = shootHomeStopped(window, path);
+        else if (state == QLatin1String("error-sheet"))
+            ok = shootErrorSheet(window, path);
+        else
+            ok = shootHomeRunning(window, path);
+        failures += ok ? 0 : 1;
+    }
+    // The node is stopped so that the next run starts from the same place.
+    root.exitApplication();
+    return failures == 0 ? 0 : 3;
+}
