@@ -13,6 +13,7 @@
 #include "DialogIP5ErrorHelper.h"
 #include "ErrorCode.h"
 #include "GlobalService.h"
+#include "HiveUtils.h"
 #include "LaunchBeforeCommand.h"
 #include "LocaleController.h"
 #include "MinerBridge.h"
@@ -174,5 +175,7 @@ int main(int argc, char *argv[]) {
     waitFor([&] { return !global.running() && !global.loadingWaiting(); }, 30000);
     shot("home_stopped_after_en");
     devnet.stop();
+    // The history store waits on a worker at its end; it must end before the application does.
+    HiveUtils::close();
     return 0;
 }

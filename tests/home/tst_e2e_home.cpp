@@ -7,6 +7,7 @@
 #include "DaemonBridge.h"
 #include "DialogHost.h"
 #include "GlobalService.h"
+#include "HiveUtils.h"
 #include "LaunchBeforeCommand.h"
 #include "MinerBridge.h"
 #include "MinerInfo.h"
@@ -98,6 +99,8 @@ void TestE2eHome::cleanupTestCase() {
     DialogHost::instance()->closeAll();
     app.reset();
     devnet.stop();
+    // The history store waits on a worker at its end; it must end before the application does.
+    HiveUtils::close();
 }
 
 void TestE2eHome::startEarningThenStop() {
