@@ -142,6 +142,8 @@ private slots:
     void failedActionShowsTheEngineMessage();
     void failedStartShowsTheMappedMessage();
     void ipLimitShowsItsOwnSheet();
+    void startWithoutNetworkShowsReconnecting();
+    void bridgeFailureClosesTheIndicator();
     void repeatedPressesRunOneAction();
     void edgeStateLearnsTheNodeId();
     void railBadgesAndClicks();
@@ -344,6 +346,51 @@ void TestHomePage::ipLimitShowsItsOwnSheet() {
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
     QVERIFY2(stopped.verified, qPrintable(stopped.r));
+}
+
+void TestHomePage::startWithoutNetworkShowsReconnecting() {
+    // The engine starts, but no access point answers: the node cannot come online in time.
+    DaemonBridge bridge;
+    bridge.setRetryDelay(200ms);
+    bridge.setStateHook(&GlobalService::instance());
+    runTask(bridge.loadDaemonConfig());
+    bridge.cfgs().setLocatorURL(QStringLiteral("http://127.0.0.1:9/ap/hk-1"));
+    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    runTask(bridge.loadDaemonConfig());
+    HomeBridges::use(&bridge, nullptr);
+    Page page = home();
+    QVERIFY(page);
+
+    QmlTree::click(QmlTree::find(root, "StartButton"));
+    QTRY_VERIFY(GlobalService::instance().loadingWaiting());
+    QTRY_VERIFY_WITH_TIMEOUT(!GlobalService::instance().loadingWaiting(), 20000);
+    QVERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
+    QVERIFY(!QmlTree::find(root, "ErrorSheet"));
+    QCOMPARE(QmlTree::text(root, "statusText"), QStringLiteral("Node status:Reconnecting"));
+    QCOMPARE(QmlTree::text(root, "startButtonText"), QStringLiteral("Stop Earning"));
+
+    const DaemonRunResult stopped = runTask(bridge.stopDaemon());
+    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+}
+
+void TestHomePage::bridgeFailureClosesTheIndicator() {
+    // A bridge whose configuration never loaded cannot even build the start order.
+    ScriptedEngine engine;
+    IsolateCallAgent agent{ScriptedEngine::path()};
+    NativeL2 native{&agent};
+    DaemonBridge bridge{native};
+    HomeBridges::use(&bridge, nullptr);
+    Page page = home();
+    QVERIFY(page);
+
+    cardState()->_onAction(0);
+    QTRY_VERIFY(QmlTree::find(root, "ErrorSheet"));
+    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QVERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
+    const QStringList texts = sheetTexts("ErrorSheet");
+    QVERIFY2(texts.contains("[1104]"), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains("[the node configuration has not been loaded]"), qPrintable(texts.join(" | ")));
+    QCOMPARE(engine.count("startDaemon"), 0);
 }
 
 void TestHomePage::repeatedPressesRunOneAction() {
