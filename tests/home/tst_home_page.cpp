@@ -3,6 +3,7 @@
 // the engine's own message, the IP limit), one action at a time, the edge-state handler, the
 // rail's badges and clicks, the language switch, and the housekeeping chores once per tick.
 #include "AppWiring.h"
+#include "ClientAddresses.h"
 #include "DaemonBridge.h"
 #include "DialogCommonErrorHelper.h"
 #include "DialogHost.h"
@@ -14,6 +15,7 @@
 #include "MinerBridge.h"
 #include "NativeL2.h"
 #include "PreferencesHelper.h"
+#include "UrlLauncher.h"
 #include "pages/home/HomeBridges.h"
 #include "pages/home/HomeHousekeeping.h"
 #include "pages/home/IndexPageState.h"
@@ -23,6 +25,7 @@
 #include "../bridge/ScriptedEngine.h"
 #include "../kit/ManualSleeps.h"
 #include "DevnetProcess.h"
+#include "HomeTestSupport.h"
 #include "HttpProbe.h"
 #include "QmlTree.h"
 
@@ -39,45 +42,7 @@
 Q_IMPORT_QML_PLUGIN(HalvoPlugin)
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// A daemon bridge over its own channel to the scripted engine, feeding the app-wide state.
-struct ScriptedBridge {
-    ScriptedEngine engine;
-    IsolateCallAgent agent{ScriptedEngine::path()};
-    NativeL2 native{&agent};
-    DaemonBridge bridge{native};
-
-    ScriptedBridge() {
-        bridge.setRetryDelay(5ms);
-        bridge.setStateHook(&GlobalService::instance());
-        runTask(bridge.loadDaemonConfig());
-    }
-    ~ScriptedBridge() { engine.reset(); }
-};
-
-QString nodeConfigPath() {
-    return QDir(DaemonBridge::edgeHomeDir()).filePath(QStringLiteral("config.toml"));
-}
-
-QCoro::Task<> finished() {
-    co_return;
-}
-
-QCoro::Task<> failingChore() {
-    throw std::runtime_error("a chore that fails");
-    co_return;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-} // namespace
+using namespace HomeTestSupport;
 
 class TestHomePage : public QObject {
     Q_OBJECT
@@ -501,6 +466,20 @@ void TestHomePage::railBadgesAndClicks() {
     // The placeholder pages show their title in the current language.
     QmlTree::click(QmlTree::find(root, "railItem2"));
     QTRY_COMPARE(QmlTree::text(root, "pageTitle"), QStringLiteral("Log"));
+
+    // The logo and the community icons open their addresses in the browser.
+    QList<QUrl> opened;
+    UrlLauncher::setOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    for (const char *name : {"railLogo", "social_discord", "social_telegram", "social_twitter"})
+        QmlTree::click(QmlTree::find(root, QString::fromLatin1(name)));
+    UrlLauncher::setOpener({});
+    const ClientAddresses &addresses = ClientAddresses::current();
+    QCOMPARE(opened, (QList<QUrl>{QUrl(addresses.officialSiteURL), QUrl(state->discordUrl()),
+                                  QUrl(addresses.telegramURL), QUrl(addresses.twitterURL)}));
+    QCOMPARE(state->discordUrl(), addresses.discordURL); // no back end here: the built-in invite
 
     // A new home page remembers the visit.
     page.reset();

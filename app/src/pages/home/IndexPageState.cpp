@@ -45,8 +45,6 @@ IndexPageState::~IndexPageState() {
         registeredPage = nullptr;
 }
 
-void IndexPageState::componentComplete() {}
-
 void IndexPageState::setUp() {
     // 1. The heartbeat of the home page's chores.
     GlobalService::instance().startTimer();

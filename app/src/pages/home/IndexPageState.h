@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,10 +11,9 @@ class MinerInfo;
 // The state of the home page: the selected page, the Discord address, and the rail's badges.
 // Creating it sets the page up once: the housekeeping tick starts, the Discord address is
 // fetched, and the application's own log file and old engine logs are cleared.
-class IndexPageState : public QObject, public QQmlParserStatus {
+class IndexPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     // 0 dashboard, 1 identity code, 2 logs, 3 settings, 6 fourth testnet.
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
     Q_PROPERTY(QString discordUrl READ discordUrl NOTIFY discordUrlChanged)
@@ -35,9 +33,6 @@ public:
 
     explicit IndexPageState(QObject *parent = nullptr);
     ~IndexPageState() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     int pageIndex() const { return _pageIndex; }
     QString discordUrl() const { return _discordUrl; }
