@@ -1,4 +1,5 @@
 #include "AppWiring.h"
+#include "HiveUtils.h"
 #include "LaunchBeforeCommand.h"
 #include "MinerBridge.h"
 #include "StateMyApp.h"
@@ -37,5 +38,9 @@ int main(int argc, char *argv[]) {
             miner->activate();
     });
     root.start();
-    return app.exec();
+    const int code = app.exec();
+    // The history store waits on the thread pool when it closes: close it while the
+    // application, and so the pool, still exists.
+    HiveUtils::close();
+    return code;
 }

@@ -13,7 +13,7 @@ private slots:
     // First step after 2 s, then every 30 s; the tenth step shows 10 and at once 0.
     void tickSequence() {
         ManualSleeps sleeps;
-        GlobalService service;
+        GlobalService service(nullptr);
         QList<int> seen;
         connect(&service, &GlobalService::tickChanged, this, [&] { seen.append(service.tick()); });
 
@@ -32,7 +32,7 @@ private slots:
 
     // Setting a field to the value it holds notifies nobody.
     void notifiesOnlyOnChange() {
-        GlobalService service;
+        GlobalService service(nullptr);
         QSignalSpy running(&service, &GlobalService::runningChanged);
         QSignalSpy online(&service, &GlobalService::onlineChanged);
         QSignalSpy ip(&service, &GlobalService::ipErrorChanged);

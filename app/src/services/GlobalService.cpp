@@ -13,7 +13,7 @@ GlobalService::~GlobalService() = default;
 GlobalService &GlobalService::instance() {
     auto *service = ServiceRegistry::find<GlobalService>();
     if (service == nullptr)
-        service = ServiceRegistry::put(std::make_unique<GlobalService>());
+        service = ServiceRegistry::put(std::make_unique<GlobalService>(nullptr));
     return *service;
 }
 

@@ -26,7 +26,9 @@ class GlobalService : public QObject, public EdgeStateHook {
     Q_PROPERTY(bool localeCh READ localeCh NOTIFY localeChChanged)
     Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
 public:
-    explicit GlobalService(QObject *parent = nullptr);
+    // No default constructor on purpose: views reach the run's instance through `create`, which
+    // QML uses only for a type it cannot construct itself.
+    explicit GlobalService(QObject *parent);
     ~GlobalService() override;
 
     // The run's instance, registered in the service registry on first use.

@@ -1,0 +1,26 @@
+#include "HomePictures.h"
+
+#include "AssetPaths.h"
+
+#include <QFileInfo>
+#include <QQmlEngine>
+
+HomePictures *HomePictures::instance() {
+    static auto *_instance = new HomePictures();
+    return _instance;
+}
+
+HomePictures *HomePictures::create(QQmlEngine *, QJSEngine *) {
+    HomePictures *self = instance();
+    QQmlEngine::setObjectOwnership(self, QQmlEngine::CppOwnership);
+    return self;
+}
+
+QString HomePictures::url(const QString &name) const {
+    if (name.isEmpty())
+        return {};
+    const QString relative = QStringLiteral("images/") + name;
+    if (!QFileInfo(AssetPaths::asset(relative)).isFile())
+        return {};
+    return AssetPaths::assetUrl(relative);
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Halvo
+
+// The node picture: the animation while the node is online, the still picture otherwise.
+Item {
+    id: picture
+    objectName: "ImageNodeAnimation"
+
+    property bool online: false
+    readonly property bool animated: online
+
+    implicitWidth: 220
+    implicitHeight: 220
+
+    // A soft disc behind the picture, which also stands in for a missing picture.
+    Rectangle {
+        anchors.centerIn: parent
+        width: Math.min(parent.width, parent.height) * 0.86
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: picture.online ? Qt.rgba(0.32, 1.0, 0.22, 0.35) : Qt.rgba(1, 1, 1, 0.08)
+        visible: !(picture.online ? running.status === AnimatedImage.Ready : still.ready)
+    }
+
+    AnimatedImage {
+        id: running
+        objectName: "nodeAnimation"
+        anchors.fill: parent
+        visible: picture.online && status === AnimatedImage.Ready
+        source: picture.online ? HomePictures.url("node_start.gif") : ""
+        playing: picture.online && picture.visible
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+
+    HomeImage {
+        id: still
+        objectName: "nodeStill"
+        anchors.fill: parent
+        visible: !picture.online
+        name: "node_stop.jpg"
+        fillMode: Image.PreserveAspectFit
+    }
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvo
+
+// The narrow rail at the left of the home page, top to bottom: the logo, the pages (home,
+// identity code, log, 4th testnet), the community links, settings and the language switch.
+Rectangle {
+    id: rail
+    objectName: "NavigationRail"
+
+    required property IndexPageState pageState
+
+    implicitWidth: 84
+    color: "#111412"
+
+    Rectangle {
+        // The thin line between the rail and the page.
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Qt.rgba(1, 1, 1, 0.06)
+    }
+
+    Column {
+        id: top
+        anchors.top: parent.top
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 10
+
+        AbstractButton {
+            id: logo
+            objectName: "railLogo"
+            width: 56
+            height: 56
+            hoverEnabled: true
+            background: Item {}
+            contentItem: CustomTooltip {
+                text: qsTr("OfficialWebsite")
+                direction: "right"
+                offset: 14
+                HomeImage {
+                    width: logo.width
+                    height: logo.height
+                    name: "logo.png"
+                    fallbackText: "H"
+                    fallbackColor: BaseStyleMixin.accent
+                }
+            }
+            onClicked: rail.pageState.openLink(logo, rail.pageState.officialWebsiteUrl)
+        }
+
+        Item { width: 1; height: 14 }
+
+        Repeater {
+            model: [
+                { index: 0, picture: "nav_home", key: "home", letter: "⌂" },
+                { index: 1, picture: "nav_token", key: "token", letter: "ID" },
+                { index: 2, picture: "nav_log", key: "log", letter: "≡" },
+                { index: 6, picture: "nav_t4", key: "t4TagDes29", letter: "T4" }
+            ]
+            delegate: RailItem {
+                required property var modelData
+                objectName: "railItem" + modelData.index
+                pageIndex: modelData.index
+                picture: modelData.picture
+                fallbackText: modelData.letter
+                tooltip: qsTranslate("", modelData.key)
+                selected: rail.pageState.pageIndex === pageIndex
+                badge: pageIndex === 1 ? rail.pageState.tokenBadge
+                     : pageIndex === 6 ? rail.pageState.testnetBadge : false
+                onClicked: rail.pageState.onRailClick(pageIndex)
+            }
+        }
+    }
+
+    Column {
+        id: bottom
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 10
+
+        Repeater {
+            model: [
+                { name: "discord", picture: "icon_discord.png", letter: "D" },
+                { name: "telegram", picture: "icon_telegram.png", letter: "T" },
+                { name: "twitter", picture: "icon_twitter.png", letter: "X" }
+            ]
+            delegate: AbstractButton {
+                id: social
+                required property var modelData
+                objectName: "social_" + modelData.name
+                readonly property string url: modelData.name === "discord" ? rail.pageState.discordUrl
+                                             : modelData.name === "telegram" ? rail.pageState.telegramUrl
+                                             : rail.pageState.twitterUrl
+                width: 56
+                height: 36
+                hoverEnabled: true
+                background: Rectangle {
+                    radius: 10
+                    color: social.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                }
+                contentItem: CustomTooltip {
+                    text: qsTranslate("", social.modelData.name)
+                    direction: "right"
+                    offset: 14
+                    Item {
+                        width: social.width
+                        height: social.height
+                        HomeImage {
+                            anchors.centerIn: parent
+                            width: 22
+                            height: 22
+                            name: social.modelData.picture
+                            fallbackText: social.modelData.letter
+                        }
+                    }
+                }
+                onClicked: rail.pageState.openLink(social, url)
+            }
+        }
+
+        Rectangle {
+            width: 40
+            height: 1
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: Qt.rgba(1, 1, 1, 0.08)
+        }
+
+        RailItem {
+            objectName: "railItem3"
+            pageIndex: 3
+            picture: "nav_setting"
+            fallbackText: "⚙"
+            tooltip: qsTr("setting2")
+            selected: rail.pageState.pageIndex === 3
+            onClicked: rail.pageState.onRailClick(3)
+        }
+
+        AbstractButton {
+            id: language
+            objectName: "languageSwitch"
+            width: 56
+            height: 40
+            hoverEnabled: true
+            background: Rectangle {
+                radius: 10
+                color: language.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            }
+            contentItem: CustomTooltip {
+                text: qsTr("switchLanguages")
+                direction: "right"
+                offset: 14
+                Item {
+                    width: language.width
+                    height: language.height
+                    HomeImage {
+                        objectName: "languageFlag"
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 20
+                        name: rail.pageState.chinese ? "flag_cn.png" : "flag_en.png"
+                        fallbackText: rail.pageState.chinese ? "中" : "EN"
+                    }
+                }
+            }
+            onClicked: rail.pageState.switchLanguage()
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvo
+
+// "ID: " and the node id with a "More" link to the node's page; shown only while the node id
+// is known.
+Item {
+    id: row
+    objectName: "NodeDriverId"
+
+    property string nodeId: ""
+    property string moreUrl: ""
+    signal moreRequested(string url)
+
+    visible: nodeId.length > 0
+    implicitWidth: 300
+    implicitHeight: 20
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 6
+
+        Text {
+            id: label
+            objectName: "nodeIdText"
+            width: Math.min(implicitWidth, row.width - more.width - 6)
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("nodeID") + row.nodeId
+            elide: Text.ElideMiddle
+            color: Qt.rgba(1, 1, 1, 0.6)
+            font.pixelSize: 12
+        }
+
+        TextLink {
+            id: more
+            objectName: "nodeIdMore"
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("learnMore")
+            color: BaseStyleMixin.accent
+            fontSize: 12
+            underlined: true
+            onClicked: row.moreRequested(row.moreUrl)
+        }
+    }
+}

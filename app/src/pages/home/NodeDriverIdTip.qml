@@ -1,0 +1,42 @@
+import QtQuick
+import Halvo
+
+// "Current Device" with a small information picture; a click opens the device-status sheet.
+Item {
+    id: tip
+    objectName: "NodeDriverIdTip"
+
+    signal activated()
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("currentDevice")
+            color: area.containsMouse ? "white" : Qt.rgba(1, 1, 1, 0.6)
+            font.pixelSize: 13
+        }
+
+        HomeImage {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            name: "icon_info.png"
+            fallbackText: "ⓘ"
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tip.activated()
+    }
+}

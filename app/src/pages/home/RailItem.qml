@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvo
+
+// One button of the navigation rail: its picture (the selected one while it is the current
+// page), a tooltip with its name, and an optional red badge.
+AbstractButton {
+    id: item
+
+    property int pageIndex: -1
+    property bool selected: false
+    property bool badge: false
+    property string picture: ""         // "nav_home" → nav_home.png / nav_home_sel.png
+    property string tooltip: ""
+    property string fallbackText: ""
+
+    implicitWidth: 56
+    implicitHeight: 48
+    hoverEnabled: true
+    padding: 0
+
+    background: Rectangle {
+        radius: 12
+        color: item.selected ? Qt.rgba(0.32, 1.0, 0.22, 0.14)
+             : item.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+        border.width: item.selected ? 1 : 0
+        border.color: Qt.rgba(0.32, 1.0, 0.22, 0.35)
+    }
+
+    contentItem: CustomTooltip {
+        text: item.tooltip
+        direction: "right"
+        offset: 14
+
+        Item {
+            width: item.width
+            height: item.height
+
+            HomeImage {
+                id: icon
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+                name: item.picture.length === 0 ? ""
+                      : item.picture + (item.selected ? "_sel.png" : ".png")
+                fallbackText: item.fallbackText
+                fallbackColor: item.selected ? BaseStyleMixin.accent : Qt.rgba(1, 1, 1, 0.6)
+            }
+
+            Rectangle {
+                objectName: "badge"
+                visible: item.badge
+                width: 8
+                height: 8
+                radius: 4
+                color: "#FF3B30"
+                anchors.left: icon.right
+                anchors.leftMargin: -4
+                anchors.bottom: icon.top
+                anchors.bottomMargin: -4
+            }
+        }
+    }
+}

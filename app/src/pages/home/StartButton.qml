@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvo
+
+// The start/stop button: "Start Earning" (green) while the node is not running, "Stop Earning"
+// (grey) while it runs. It asks for the action that fits; the card's logic does the rest.
+AbstractButton {
+    id: button
+    objectName: "StartButton"
+
+    property bool running: false
+    signal startRequested()
+    signal stopRequested()
+
+    implicitWidth: 260
+    implicitHeight: 48
+    hoverEnabled: true
+    text: running ? qsTr("stopEarning") : qsTr("startEarning")
+
+    background: Rectangle {
+        radius: height / 2
+        color: button.running ? (button.hovered ? "#3A403C" : "#2C312E") : BaseStyleMixin.accent
+        opacity: button.pressed ? 0.85 : (button.hovered && !button.running ? 0.92 : 1.0)
+        border.width: button.running ? 1 : 0
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
+
+    contentItem: Text {
+        objectName: "startButtonText"
+        text: button.text
+        color: button.running ? "white" : "black"
+        font.pixelSize: 16
+        font.weight: Font.Bold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    onClicked: running ? stopRequested() : startRequested()
+}

@@ -1,0 +1,205 @@
+#include "StateNodeStatusCard.h"
+
+#include "AppInfo.h"
+#include "BridgeMgr.h"
+#include "DaemonBridge.h"
+#include "DialogCommonErrorHelper.h"
+#include "DialogDeviceInfoHelper.h"
+#include "DialogIP5ErrorHelper.h"
+#include "ErrorCode.h"
+#include "GlobalService.h"
+#include "HomeBridges.h"
+#include "Indicators.h"
+#include "MinerBridge.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <exception>
+
+namespace {
+
+// The card whose handler is registered under "page_run". When the dashboard is shown again the
+// new card registers before the old one is gone; the old one then leaves the listener alone.
+StateNodeStatusCard *registeredCard = nullptr;
+
+// Code the card shows when the bridge itself failed (no engine reply to show).
+constexpr int exceptionCode = 1104;
+// Code the card shows when the engine's reply to a failed order cannot be read.
+constexpr int unreadableReplyCode = -996;
+
+} // namespace
+
+StateNodeStatusCard::StateNodeStatusCard(QObject *parent) : QObject(parent), _bridge(&HomeBridges::daemon()) {
+    GlobalService &global = GlobalService::instance();
+    connect(&global, &GlobalService::runningChanged, this, &StateNodeStatusCard::displayStateChanged);
+    connect(&global, &GlobalService::onlineChanged, this, &StateNodeStatusCard::displayStateChanged);
+    connect(&global, &GlobalService::nodeIdChanged, this, &StateNodeStatusCard::nodeIdChanged);
+    _bridge->addListener(QStringLiteral("edgeState"), listenerId, [this] { onEdgeState(); });
+    registeredCard = this;
+}
+
+StateNodeStatusCard::~StateNodeStatusCard() {
+    if (registeredCard != this)
+        return;
+    registeredCard = nullptr;
+    _bridge->removeListener(QStringLiteral("edgeState"), listenerId);
+}
+
+void StateNodeStatusCard::componentComplete() {
+    // The node may already be online when the card is built (the dashboard shown again).
+    onEdgeState();
+}
+
+int StateNodeStatusCard::displayState() const {
+    if (!running())
+        return Stopped;
+    return online() ? Normal : Reconnecting;
+}
+
+bool StateNodeStatusCard::running() const {
+    return GlobalService::instance().running();
+}
+
+bool StateNodeStatusCard::online() const {
+    return GlobalService::instance().online();
+}
+
+QString StateNodeStatusCard::nodeId() const {
+    return GlobalService::instance().nodeId();
+}
+
+QString StateNodeStatusCard::nodeInfoUrl() const {
+    const QString id = nodeId();
+    if (id.isEmpty() || !_bridge->hasCfgs())
+        return {};
+    return _bridge->cfgs().nodeInfoURL() + id;
+}
+
+QString StateNodeStatusCard::version() const {
+    const QString version = BridgeMgr::appVersion();
+    return version.isEmpty() ? AppInfo::version() : version;
+}
+
+void StateNodeStatusCard::showDeviceStatus() {
+    DialogDeviceInfoHelper::instance()->showDeviceStatus(this);
+}
+
+void StateNodeStatusCard::setActionRunning(bool flag) {
+    if (_actionRunning == flag)
+        return;
+    _actionRunning = flag;
+    emit actionRunningChanged();
+}
+
+void StateNodeStatusCard::_onAction(int kind) {
+    onActionTask(kind);
+}
+
+QCoro::Task<> StateNodeStatusCard::onActionTask(int kind) {
+    // One action at a time, here and app-wide (a start under way elsewhere also counts).
+    if (_actionRunning || GlobalService::instance().loadingWaiting())
+        co_return;
+    if (kind != Start && kind != Stop)
+        co_return;
+    co_await runAction(QPointer<StateNodeStatusCard>(this), kind);
+}
+
+QCoro::Task<> StateNodeStatusCard::runAction(QPointer<StateNodeStatusCard> self, int kind) {
+    DaemonBridge *bridge = self->_bridge;
+    self->setActionRunning(true);
+    GlobalService::instance().upDataLoadingWaiting(true);
+    Indicators::instance()->showWaiting(kind == Start ? tr("waitStart") : tr("waitStop"));
+
+    DaemonRunResult result;
+    QString failure;
+    try {
+        if (kind == Start)
+            result = co_await bridge->startDaemon();
+        else
+            result = co_await bridge->stopDaemon();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("error");
+    }
+
+    // The indicator always closes, so that the window is never left covered.
+    Indicators::instance()->closesWaiting();
+    GlobalService::instance().upDataLoadingWaiting(false);
+    if (self)
+        self->setActionRunning(false);
+    qDebug().noquote() << (kind == Start ? "startDaemon" : "stopDaemon") << "verified:" << result.verified
+                       << "r:" << result.r << failure;
+
+    DialogCommonErrorHelper *errorSheet = DialogCommonErrorHelper::instance();
+    const QString title = kind == Start ? tr("startupError") : tr("shutdownError");
+    if (!failure.isEmpty()) {
+        errorSheet->showBottomSheet({{QStringLiteral("error"), title},
+                                     {QStringLiteral("code"), exceptionCode},
+                                     {QStringLiteral("msg"), failure}});
+        co_return;
+    }
+    if (result.verified) {
+        errorSheet->closeCommonErrorDialog();
+        co_return;
+    }
+    if (!bridge->online && GlobalService::instance().ipError().contains(ipLimitText)) {
+        DialogIP5ErrorHelper::instance()->showBottomSheet();
+        co_return;
+    }
+
+    const QJsonDocument document = QJsonDocument::fromJson(result.r.toUtf8());
+    const QJsonObject reply = document.object();
+    int code = unreadableReplyCode;
+    QString msg = result.r;
+    if (document.isObject() && reply.value(QLatin1String("code")).isDouble()) {
+        code = reply.value(QLatin1String("code")).toInt();
+        msg = reply.value(QLatin1String("msg")).toString();
+    }
+    if (code == 0) {
+        // The engine took the order but the state did not confirm it (yet): nothing to show.
+        errorSheet->closeCommonErrorDialog();
+        co_return;
+    }
+    errorSheet->showBottomSheet({{QStringLiteral("error"), title},
+                                 {QStringLiteral("code"), code},
+                                 {QStringLiteral("msg"), ErrorCode::getErrorMessage(code, msg)}});
+}
+
+void StateNodeStatusCard::onEdgeState() {
+    if (!(_bridge->running && _bridge->online))
+        return;
+    if (!_bridge->hasCfgs() || _bridge->cfgs().id().isEmpty()) {
+        learnNodeId(QPointer<StateNodeStatusCard>(this));
+        return;
+    }
+    GlobalService::instance().upDatanodeId(_bridge->cfgs().id());
+}
+
+QCoro::Task<> StateNodeStatusCard::learnNodeId(QPointer<StateNodeStatusCard> self) {
+    // States come every 5 seconds; one reload at a time is enough.
+    if (self->_learning)
+        co_return;
+    self->_learning = true;
+    DaemonBridge *bridge = self->_bridge;
+    try {
+        co_await bridge->loadDaemonConfig();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "edgeState: configuration not reloaded:" << error.what();
+    }
+    if (!self)
+        co_return;
+    self->_learning = false;
+    if (!bridge->hasCfgs())
+        co_return;
+    DaemonCfgs &cfgs = bridge->cfgs();
+    const QString id = cfgs.id();
+    if (MinerBridge *miner = HomeBridges::miner()) {
+        miner->setNodeInfo(id, cfgs.areaID(), cfgs.token());
+        miner->pullInfo();
+    }
+    emit self->nodeIdChanged();
+    GlobalService::instance().upDatanodeId(id);
+}

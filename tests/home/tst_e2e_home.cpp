@@ -1,0 +1,152 @@
+// The whole client against the real engine and a local network: the program starts as it does
+// for a member (splash, start-up steps, home page), "Start Earning" is pressed on the dashboard,
+// the node comes online with its id shown, rewards arrive and today's reward grows; "Stop
+// Earning" stops it.
+#include "AppWiring.h"
+#include "BridgeMgr.h"
+#include "DaemonBridge.h"
+#include "DialogHost.h"
+#include "GlobalService.h"
+#include "HiveUtils.h"
+#include "LaunchBeforeCommand.h"
+#include "MinerBridge.h"
+#include "MinerInfo.h"
+#include "StateMyApp.h"
+#include "pages/home/HomeBridges.h"
+
+#include "DevnetProcess.h"
+#include "QmlTree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+
+namespace {
+
+bool copyTree(const QString &from, const QString &to) {
+    QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// The number a text shows ("12.345"); -1 when there is none.
+double numberIn(const QString &text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+class TestE2eHome : public QObject {
+    Q_OBJECT
+
+    DevnetProcess devnet;
+    QTemporaryDir assets;
+    std::unique_ptr<StateMyApp> app;
+
+    QQuickItem *scene() const { return app->window()->contentItem(); }
+    QString text(const char *name) const { return QmlTree::text(scene(), QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startEarningThenStop();
+};
+
+void TestE2eHome::initTestCase() {
+    QVERIFY2(devnet.start(), qPrintable(devnet.errorText()));
+    // The client's assets with the local network's addresses laid over them.
+    QVERIFY(assets.isValid());
+    QVERIFY(copyTree(qEnvironmentVariable("HALVO_ASSETS_DIR"), assets.path()));
+    QCOMPARE(
+        QProcess::execute(DevnetProcess::program(), {QStringLiteral("--port"), QString::number(devnet.port()),
+                                                     QStringLiteral("--emit-assets"), assets.path()}),
+        0);
+    qputenv("HALVO_ASSETS_DIR", assets.path().toUtf8());
+
+    // The program's own start, as main() does it.
+    StateMyApp::configureApplication(*qApp);
+    AppWiring::install();
+    LaunchBeforeCommand::setUp();
+    app = std::make_unique<StateMyApp>();
+    app->start();
+    QVERIFY(app->window());
+    QTRY_VERIFY_WITH_TIMEOUT(app->startupFinished(), 30000);
+    QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("IndexPage")));
+    QVERIFY(HomeBridges::miner() != nullptr);
+}
+
+void TestE2eHome::cleanupTestCase() {
+    if (app && BridgeMgr::dBridge().running) {
+        const auto stopping = BridgeMgr::dBridge().stopDaemon();
+        QTRY_VERIFY_WITH_TIMEOUT(!BridgeMgr::dBridge().running, 20000);
+    }
+    DialogHost::instance()->closeAll();
+    app.reset();
+    devnet.stop();
+    // The history store waits on a worker at its end; it must end before the application does.
+    HiveUtils::close();
+}
+
+void TestE2eHome::startEarningThenStop() {
+    QCOMPARE(text("statusText"), QStringLiteral("Node status:Pending connection"));
+    QCOMPARE(text("startButtonText"), QStringLiteral("Start Earning"));
+    QVERIFY(!QmlTree::find(scene(), QStringLiteral("NodeDriverId"))->isVisible());
+
+    QmlTree::click(QmlTree::find(scene(), QStringLiteral("StartButton")));
+    QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));
+    QTRY_COMPARE_WITH_TIMEOUT(text("statusText"), QStringLiteral("Node status:Normal"), 30000);
+    QTRY_VERIFY(!QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));
+    QVERIFY(!QmlTree::find(scene(), QStringLiteral("ErrorSheet")));
+    QCOMPARE(text("startButtonText"), QStringLiteral("Stop Earning"));
+    QVERIFY(QmlTree::find(scene(), QStringLiteral("nodeAnimation"))->property("playing").toBool());
+
+    // The node registers, receives its id, and the dashboard shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(!GlobalService::instance().nodeId().isEmpty(), 30000);
+    const QString nodeId = GlobalService::instance().nodeId();
+    QCOMPARE(nodeId, BridgeMgr::dBridge().cfgs().id());
+    QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("NodeDriverId"))->isVisible());
+    QCOMPARE(text("nodeIdText"), QStringLiteral("ID: ") + nodeId);
+    QCOMPARE(HomeBridges::miner()->nodeId, nodeId);
+
+    // Rewards arrive with the first poll for the new node id, and today's grows while online.
+    MinerInfo *info = HomeBridges::minerInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(info->totalIncome > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(info->incomeIncr > 0, 30000);
+    const double today = info->todayIncome;
+    QTRY_VERIFY_WITH_TIMEOUT(info->todayIncome > today, 20000);
+    // The dashboard's line shows it (when the earnings views are in place).
+    if (QQuickItem *shown = QmlTree::find(scene(), QStringLiteral("todayIncomeValue"))) {
+        const double before = numberIn(shown->property("text").toString());
+        QVERIFY(before >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(numberIn(shown->property("text").toString()) > before, 20000);
+    } else {
+        qInfo("today's reward line is not on the dashboard yet; checked on the reward model");
+    }
+
+    QmlTree::click(QmlTree::find(scene(), QStringLiteral("StartButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(text("statusText"), QStringLiteral("Node status:Pending connection"), 30000);
+    QTRY_VERIFY(!QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));
+    QVERIFY(!QmlTree::find(scene(), QStringLiteral("ErrorSheet")));
+    QCOMPARE(text("startButtonText"), QStringLiteral("Start Earning"));
+    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QVERIFY(!BridgeMgr::dBridge().running);
+}
+
+QTEST_MAIN(TestE2eHome)
+#include "tst_e2e_home.moc"
