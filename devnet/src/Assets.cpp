@@ -98,8 +98,17 @@ bool emitAssets(int port, const fs::path &dir, std::string &error) {
                                "DownloadPageURL = " +
                                quoted(base + "/web/download") +
                                "\n"
-                               "FaultGuideURL = " +
+                               "FaultGuideURLEn = " +
                                quoted(base + "/web/docs/en/fault-guide") +
+                               "\n"
+                               "FaultGuideURLCn = " +
+                               quoted(base + "/web/docs/cn/fault-guide") +
+                               "\n"
+                               "HelpDocURLEn = " +
+                               quoted(base + "/web/docs/en/help") +
+                               "\n"
+                               "HelpDocURLCn = " +
+                               quoted(base + "/web/docs/cn/help") +
                                "\n"
                                "IdentityCodeDocURLEn = " +
                                quoted(base + "/web/docs/en/identity-code") +

@@ -159,11 +159,12 @@ void registerWebPages(Devnet &d) {
                      "<p><code>" + escape(code.code) + "</code></p><p>" + (cn ? "账户：" : "Account: ") +
                      escape(code.userId) + "</p>");
          });
-    d.on("GET", R"(/web/docs/(en|cn)/(rewards|testnet4|fault-guide))",
+    d.on("GET", R"(/web/docs/(en|cn)/(rewards|testnet4|fault-guide|help))",
          [](const httplib::Request &req, httplib::Response &res) {
              const std::string topic = req.matches[2];
              const std::string title = topic == "rewards"    ? "How rewards work"
                                        : topic == "testnet4" ? "4th testnet guide"
+                                       : topic == "help"     ? "Help"
                                                              : "Fault guide";
              page(res, title + (req.matches[1] == "cn" ? " (中文)" : ""),
                   "<p>Nodes earn for every hour they are online; keep the node running to earn more.</p>");
