@@ -55,6 +55,7 @@ private slots:
 private:
     DevnetProcess _devnet;
     QTemporaryDir _assets;
+    QTemporaryDir _work;
 };
 
 void TestE2eRewards::initTestCase() {
@@ -65,6 +66,11 @@ void TestE2eRewards::initTestCase() {
     QVERIFY(_assets.isValid());
     QVERIFY2(_devnet.emitAssets(_assets.path()), qPrintable(_devnet.errorText()));
     qputenv("HALVO_ASSETS_DIR", QFile::encodeName(_assets.path()));
+    // A first start: no node configuration from an earlier run, and the node's storage (under
+    // the working directory) in a folder of its own that goes away afterwards.
+    QVERIFY(QDir(QDir(BridgeMgr::initAppDocDir()).filePath(".halvoedge")).removeRecursively());
+    QVERIFY(_work.isValid());
+    QVERIFY(QDir::setCurrent(_work.path()));
 }
 
 void TestE2eRewards::nodeEarnsGrowingRewards() {
@@ -134,6 +140,7 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
 
 void TestE2eRewards::cleanupTestCase() {
     _devnet.stop();
+    QDir::setCurrent(QDir::tempPath());
 }
 
 QTEST_MAIN(TestE2eRewards)
