@@ -236,6 +236,10 @@ void Faults::shape(const Fault &fault, httplib::Response &res, std::string type)
     if (type.empty())
         type = "text/plain";
     res.headers.erase("Content-Type");
+    if (res.content_provider_ && res.content_length_ > 0) {
+        shapeStreamed(fault, res, type);
+        return;
+    }
     if (fault.chunks <= 1 && !fault.noLength) {
         res.set_content(body, type);
         return;
@@ -271,6 +275,63 @@ void Faults::shape(const Fault &fault, httplib::Response &res, std::string type)
             const size_t n = std::min(pieceSize, length);
             return sink.write(shared->data() + offset, n);
         });
+}
+
+void Faults::shapeStreamed(const Fault &fault, httplib::Response &res, const std::string &type) {
+    // A streamed answer (stored content) has no body to cut: its own provider stays the source,
+    // called for at most one piece at a time. Its bytes are binary, so a charset only renames.
+    if (fault.chunks <= 1 && !fault.noLength) {
+        res.set_header("Content-Type", type);
+        return;
+    }
+    auto inner = std::make_shared<httplib::ContentProvider>(std::move(res.content_provider_));
+    auto releaser = std::move(res.content_provider_resource_releaser_);
+    res.content_provider_resource_releaser_ = nullptr;
+    const size_t total = res.content_length_;
+    const size_t pieces = std::max(1, fault.chunks);
+    const size_t pieceSize = std::max<size_t>(1, (total + pieces - 1) / pieces);
+    const std::atomic<bool> *stopping = &_stopping;
+    auto pause = [stopping] {
+        if (!*stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    if (fault.noLength) {
+        auto sent = std::make_shared<size_t>(0);
+        res.set_chunked_content_provider(
+            type,
+            [inner, sent, total, pieceSize, pause](size_t, httplib::DataSink &sink) {
+                if (*sent >= total) {
+                    sink.done();
+                    return true;
+                }
+                if (*sent > 0 && *sent % pieceSize == 0)
+                    pause();
+                const size_t want = std::min(total - *sent, pieceSize - *sent % pieceSize);
+                size_t written = 0;
+                httplib::DataSink counting;
+                counting.write = [&sink, &written](const char *data, size_t n) {
+                    written += n;
+                    return sink.write(data, n);
+                };
+                counting.is_writable = [&sink] { return sink.is_writable(); };
+                counting.done = [] {};
+                const bool ok = (*inner)(*sent, want, counting);
+                *sent += written;
+                return ok && written > 0;
+            },
+            std::move(releaser));
+        return;
+    }
+    auto started = std::make_shared<bool>(false);
+    res.set_content_provider(
+        total, type,
+        [inner, started, pieceSize, pause](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (*started && offset % pieceSize == 0)
+                pause();
+            *started = true;
+            return (*inner)(offset, std::min(length, pieceSize - offset % pieceSize), sink);
+        },
+        std::move(releaser));
 }
 
 } // namespace devnet

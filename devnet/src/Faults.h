@@ -46,6 +46,7 @@ private:
     std::optional<Fault> take(const std::string &path, const std::string &method);
     bool apply(const Fault &fault, httplib::Response &res);
     void shape(const Fault &fault, httplib::Response &res, std::string contentType);
+    void shapeStreamed(const Fault &fault, httplib::Response &res, const std::string &type);
     void sleepFor(int ms) const;
 
     const std::atomic<bool> &_stopping;

@@ -39,6 +39,18 @@ bool DevnetProcess::start(const QStringList &extraArgs) {
     return _port > 0;
 }
 
+bool DevnetProcess::emitAssets(const QString &dir) {
+    QProcess emitter;
+    emitter.start(program(),
+                  {QStringLiteral("--port"), QString::number(_port), QStringLiteral("--emit-assets"), dir});
+    if (!emitter.waitForFinished(15000) || emitter.exitStatus() != QProcess::NormalExit ||
+        emitter.exitCode() != 0) {
+        _error = QStringLiteral("assets not emitted: ") + QString::fromUtf8(emitter.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 void DevnetProcess::stop() {
     if (_process.state() == QProcess::NotRunning)
         return;

@@ -17,6 +17,8 @@ public:
 
     // Starts it with --port 0 and the extra arguments; true once "listening on" was read.
     bool start(const QStringList &extraArgs = {});
+    // Writes this devnet's assets (configs/config.toml, client.toml) into `dir`; true on success.
+    bool emitAssets(const QString &dir);
     // SIGTERM, then waits for a clean exit (the state is saved).
     void stop();
 

@@ -163,6 +163,41 @@ private slots:
         QCOMPARE(r.contentLength, noLength ? -1 : 200);
     }
 
+    // Stored content is streamed, not held as a body: a passthrough fault cuts that stream.
+    void chunkedContent_data() {
+        QTest::addColumn<bool>("noLength");
+        QTest::addColumn<QByteArray>("range");
+        QTest::newRow("three chunks, length declared") << false << QByteArray();
+        QTest::newRow("three chunks, no length") << true << QByteArray();
+        QTest::newRow("three chunks of a range") << false << QByteArray("bytes=1000-200999");
+    }
+    void chunkedContent() {
+        QFETCH(bool, noLength);
+        QFETCH(QByteArray, range);
+        const QJsonObject item = _http.get(url("/control/state"))
+                                     .json()["data"]
+                                     .toObject()["catalogue"]
+                                     .toArray()
+                                     .first()
+                                     .toObject();
+        const QString path = QStringLiteral("/ap/hk-1/content/") + item["cid"].toString();
+        HttpProbe::Headers headers;
+        if (!range.isEmpty())
+            headers.append({"Range", range});
+        const auto plain = _http.get(url(path), headers);
+        QCOMPARE(plain.status, range.isEmpty() ? 200 : 206);
+        QVERIFY(plain.body.size() > 0);
+
+        const QJsonObject fault{{"kind", "passthrough"}, {"chunks", 3}, {"no_length", noLength}};
+        headers.append({"X-Devnet-Fault", QJsonDocument(fault).toJson(QJsonDocument::Compact)});
+        const auto shaped = _http.get(url(path), headers);
+        QCOMPARE(shaped.error, QNetworkReply::NoError);
+        QCOMPARE(shaped.status, plain.status);
+        QCOMPARE(shaped.body.size(), plain.body.size());
+        QVERIFY(shaped.body == plain.body);
+        QCOMPARE(shaped.contentLength, noLength ? -1 : plain.contentLength);
+    }
+
     void controlIsNeverFaulted() {
         QCOMPARE(addRule({{"path", "*"}, {"status", 500}}), 0);
         QCOMPARE(_http.get(url("/ip/3")).status, 500);

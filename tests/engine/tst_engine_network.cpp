@@ -418,11 +418,14 @@ void TestEngineNetwork::cancelledDownloadLeavesNothing() {
     QCOMPARE(callJson("downloadFile", params)["code"].get<int>(), 0);
     ojson progress;
     progress["file_path"] = path.toStdString();
-    // Give it a moment to write its first pieces (when the devnet sends them promptly).
-    QTest::qWait(500);
-    QCOMPARE(ojson::parse(callJson("downloadProgress", progress)["data"].get<std::string>())["status"]
-                 .get<std::string>(),
-             std::string("downloading"));
+    // Progress: the first pieces are in, the rest still on the way.
+    ojson data;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (data = ojson::parse(callJson("downloadProgress", progress)["data"].get<std::string>()))["done_size"]
+                .get<qint64>() > 0,
+        15000);
+    QCOMPARE(data["status"].get<std::string>(), std::string("downloading"));
+    QVERIFY(data["total_size"].get<qint64>() > data["done_size"].get<qint64>());
     QCOMPARE(callJson("downloadCancel", progress)["code"].get<int>(), 0);
     QVERIFY(!QFile::exists(path));
     QVERIFY(!QFile::exists(path + ".download"));

@@ -1,0 +1,147 @@
+// The client's own bridges against the real engine library and a local network started here:
+// the node starts, registers and gets its id written into its configuration; the client
+// reloads the configuration, points the node-info poller at the node, and the rewards the
+// poller reports grow while the node stays online. Then the node stops.
+#include "BridgeMgr.h"
+#include "DaemonBridge.h"
+#include "MinerBridge.h"
+
+#include "DevnetProcess.h"
+#include "RunTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+MinerBridge *poller = nullptr;
+
+// The bridge manager's poller step, as the program wires it: made over the daemon bridge,
+// initialised from its configuration, then activated.
+QCoro::Task<> startPoller(DaemonBridge *bridge) {
+    if (poller == nullptr)
+        poller = new MinerBridge(bridge);
+    if (bridge->hasCfgs())
+        poller->init(bridge->cfgs());
+    poller->activate();
+    co_return;
+}
+
+// Reloads the configuration and tells whether the node's id has arrived in it.
+bool reloadedWithNodeId(DaemonBridge &bridge) {
+    runTask(bridge.loadDaemonConfig());
+    return !bridge.cfgs().id().isEmpty();
+}
+
+// One poll of the node-information server; true when today's reward went past `floor`.
+bool polledAbove(MinerBridge &miner, double floor) {
+    runTask(miner.pullInfo());
+    return miner.minerInfo.todayIncome > floor;
+}
+
+} // namespace
+
+class TestE2eRewards : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nodeEarnsGrowingRewards();
+    void cleanupTestCase();
+
+private:
+    DevnetProcess _devnet;
+    QTemporaryDir _assets;
+    QTemporaryDir _work;
+};
+
+void TestE2eRewards::initTestCase() {
+    // The network credits online time at each heartbeat: frequent ones make rewards move fast.
+    qputenv("HALVO_ENGINE_HEARTBEAT_MS", "300");
+    QVERIFY2(_devnet.start(), qPrintable(_devnet.errorText()));
+    // The client reads the network's addresses from the assets the devnet writes for it.
+    QVERIFY(_assets.isValid());
+    QVERIFY2(_devnet.emitAssets(_assets.path()), qPrintable(_devnet.errorText()));
+    qputenv("HALVO_ASSETS_DIR", QFile::encodeName(_assets.path()));
+    // A first start: no node configuration from an earlier run, and the node's storage (under
+    // the working directory) in a folder of its own that goes away afterwards.
+    QVERIFY(QDir(QDir(BridgeMgr::initAppDocDir()).filePath(".halvoedge")).removeRecursively());
+    QVERIFY(_work.isValid());
+    QVERIFY(QDir::setCurrent(_work.path()));
+}
+
+void TestE2eRewards::nodeEarnsGrowingRewards() {
+    // Start-up as the program does it: folders, daemon bridge, node-info poller.
+    BridgeMgr::setLogManagerStep(nullptr);
+    BridgeMgr::setMinerBridgeStep(&startPoller);
+    runTask(BridgeMgr::init());
+    DaemonBridge &bridge = BridgeMgr::dBridge();
+    QVERIFY(poller != nullptr);
+    QCOMPARE(bridge.cfgs().webServerURL(), _devnet.base() + QStringLiteral("/nodeinfo"));
+    QVERIFY(bridge.cfgs().id().isEmpty());
+    QVERIFY(poller->nodeId.isEmpty());
+    // Without a node id the configuration goes to the engine's repository.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(DaemonBridge::edgeHomeDir()).filePath("config.toml")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bridge.isChecking(), 20000);
+
+    const DaemonRunResult started = runTask(bridge.startDaemon());
+    QVERIFY2(started.verified, qPrintable(started.r));
+    QVERIFY(bridge.running);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 30000);
+
+    // The node registered: its id and token are in the configuration the client reloads.
+    QTRY_VERIFY_WITH_TIMEOUT(reloadedWithNodeId(bridge), 30000);
+    DaemonCfgs &cfgs = bridge.cfgs();
+    QVERIFY(!cfgs.areaID().isEmpty());
+    QVERIFY(!cfgs.token().isEmpty());
+
+    // The poller learns the node and polls; the network reports this node's rewards.
+    poller->setNodeInfo(cfgs.id(), cfgs.areaID(), cfgs.token());
+    int incomeNotes = 0;
+    poller->minerInfo.addListener(QStringLiteral("income"), QStringLiteral("e2e"), [&] { ++incomeNotes; });
+    QSignalSpy polled(poller, &MinerBridge::pollFinished);
+    runTask(poller->pullInfo());
+    QCOMPARE(polled.count(), 1);
+    QVERIFY(incomeNotes >= 1);
+    QVERIFY(poller->since > 0);
+    QVERIFY(poller->minerInfo.totalIncome > 0);
+    QCOMPARE(poller->minerInfo.epochToken, QStringLiteral("QRX3"));
+    QCOMPARE(poller->minerInfo.monthIncomes.size(), 30);
+    QCOMPARE(poller->minerInfo.chartIncomes.size(), 14);
+    // An online node earns, so today's reward also grows between polls.
+    QTRY_VERIFY_WITH_TIMEOUT((runTask(poller->pullInfo()), poller->minerInfo.incomeIncr > 0), 20000);
+
+    // Today's reward grows over successive polls while the node keeps its heartbeats.
+    const double first = poller->minerInfo.todayIncome;
+    const double firstTotal = poller->minerInfo.totalIncome;
+    QTRY_VERIFY_WITH_TIMEOUT(polledAbove(*poller, first), 30000);
+    QVERIFY(poller->minerInfo.totalIncome > firstTotal);
+    const double second = poller->minerInfo.todayIncome;
+    QTRY_VERIFY_WITH_TIMEOUT(polledAbove(*poller, second), 30000);
+
+    // Between polls the income step adds the network's increment while the node is online.
+    const double beforeStep = poller->minerInfo.todayIncome;
+    poller->onIncomeTick();
+    QCOMPARE(poller->minerInfo.todayIncome, beforeStep + poller->minerInfo.incomeIncr);
+
+    // The node stops; offline, today's reward no longer grows between polls.
+    const DaemonRunResult stopped = runTask(bridge.stopDaemon());
+    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY(!bridge.running);
+    QVERIFY(!bridge.online);
+    const double afterStop = poller->minerInfo.todayIncome;
+    poller->onIncomeTick();
+    QCOMPARE(poller->minerInfo.todayIncome, afterStop);
+    poller->minerInfo.removeListener(QStringLiteral("income"), QStringLiteral("e2e"));
+}
+
+void TestE2eRewards::cleanupTestCase() {
+    _devnet.stop();
+    QDir::setCurrent(QDir::tempPath());
+}
+
+QTEST_MAIN(TestE2eRewards)
+#include "tst_e2e_rewards.moc"
