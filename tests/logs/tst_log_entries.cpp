@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 
 namespace {
@@ -42,6 +44,7 @@ private slots:
     void fastPathAndFallbackAgree_data();
     void fastPathAndFallbackAgree();
     void mixedFileReadInPiecesMatchesTheParser();
+    void mutatedLinesAgreeWithTheParser();
     void emptyAndBlankFiles();
     void entriesAreSharedAndIterable();
 
@@ -213,6 +216,72 @@ void TestLogEntries::mixedFileReadInPiecesMatchesTheParser() {
               R"({"level":"INFO","ts":"t","msg":"m"})" + QByteArray("\n") + content + plain("m") + "x\n");
     QVERIFY(LogEntries::readFile(path, &error).isEmpty());
     QCOMPARE(error, QStringLiteral("log line: \"logger\" is missing"));
+}
+
+void TestLogEntries::mutatedLinesAgreeWithTheParser() {
+    // Lines of the compact shape with a few bytes inserted, removed or replaced: whatever the
+    // fast path takes, the full parser takes too, with the same texts; and a file of every line
+    // that the full parser takes reads back exactly as the full parser reads each line.
+    const QByteArray seeds[] = {
+        plain("state poll answered: running=true"),
+        plain(R"(config {\"Path\":\"D:\\halvo\"} \u00e9\ud83d\ude00)"),
+        compact("WARNING", "2024-05-07 13:45:12.345678", "\xe5\xad\x98 \\n", "MinerInfo"),
+    };
+    const char alphabet[] = "\"\\u0aF{}:, \t\r/nx\xff\xe5\x01";
+    QRandomGenerator random(20240507);
+    LogLineParser parser;
+    QByteArray accepted;
+    QList<LogEntry> expected;
+    int fast = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray line = seeds[round % 3];
+        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+            const int at = int(random.bounded(line.size() + 1));
+            const char c = alphabet[random.bounded(int(sizeof(alphabet) - 1))];
+            switch (random.bounded(3)) {
+            case 0:
+                line.insert(at, c);
+                break;
+            case 1:
+                line.remove(at, 1);
+                break;
+            default:
+                if (at < line.size())
+                    line[at] = c;
+            }
+        }
+        LogEntry entry;
+        QString error;
+        const bool ok = parser.parse(line, entry, error);
+        std::uint32_t raw[4] = {};
+        const char *next = LogLineScanner::scan(line.constData(), line.constData() + line.size(), raw);
+        if (next != nullptr) {
+            ++fast;
+            QVERIFY2(ok, line.constData());
+            std::int64_t at[4];
+            LogLineScanner::offsets(raw, at);
+            const QString texts[] = {entry.level, entry.ts, entry.msg, entry.logger};
+            for (int f = 0; f < 4; ++f) {
+                const QByteArrayView body(line.constData() + at[f], raw[f] & ~LogLineScanner::kEscaped);
+                const QString text = (raw[f] & LogLineScanner::kEscaped) ? LogLineParser::decodeText(body)
+                                                                         : QString::fromUtf8(body);
+                QVERIFY2(text == texts[f], line.constData());
+            }
+        }
+        if (ok && !line.contains('\n')) {
+            accepted += line + '\n';
+            expected.prepend(entry);
+        }
+    }
+    QVERIFY(fast > 1000);
+    QVERIFY(expected.size() > fast);
+
+    const QString path = _dir.filePath(QStringLiteral("mutated"));
+    writeFile(path, accepted);
+    QString error;
+    const LogEntries entries = LogEntries::readFile(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(entries.toList(), expected);
 }
 
 void TestLogEntries::emptyAndBlankFiles() {
