@@ -1,8 +1,10 @@
 // How fast the logs page can open a large log file: readLogEntries of a generated 100 MB file
 // (read on worker threads, entries handed back to the event loop) against Python's json.loads
 // per line over the same file (the peer) and `wc -l` (the floor), each run several times in this
-// run, medians quoted. Python is timed inside the interpreter and wc's start-up (wc -l of an
-// empty file) is taken off its time, so neither baseline pays for starting a process. While
+// run, medians quoted (of each round's ratio for the ratios: the machine is shared, and a round
+// measures the three back to back). Python is timed inside the interpreter and wc's start-up
+// (wc -l of an empty file) is taken off its time, so neither baseline pays for starting a
+// process. While
 // reading and while releasing the entries, a 10 ms timer on the event loop measures its largest
 // gap. The entries decode their texts when asked; what decoding all of them costs afterwards is
 // printed too, for comparison.
@@ -28,7 +30,7 @@
 namespace {
 
 constexpr qint64 kFileBytes = 100ll << 20;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -159,28 +161,37 @@ QCoro::Task<> run(QCoreApplication *app) {
         std::printf("round %d: read %.3f s, longest pause of the event loop %lld ms\n", round + 1,
                     ours.back(), static_cast<long long>(worst));
 
-        QByteArray out;
-        runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), python, path}, &out);
-        peer.push_back(out.split(' ').first().toDouble());
-
+        // The baselines right after, so each round compares like with like on a busy machine.
         const double startUp = runProcess(QStringLiteral("wc"), {QStringLiteral("-l"), empty});
         const double whole = runProcess(QStringLiteral("wc"), {QStringLiteral("-l"), path});
         wholeWc.push_back(whole);
         startUpWc.push_back(startUp);
-        std::printf("         python %.3f s, wc -l %.3f s (start-up %.3f s)\n", peer.back(), whole, startUp);
+        QByteArray out;
+        runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), python, path}, &out);
+        peer.push_back(out.split(' ').first().toDouble());
+        std::printf("         wc -l %.3f s (start-up %.3f s), python %.3f s\n", whole, startUp, peer.back());
     }
 
+    // wc's start-up, the median over the rounds, is taken off each of its times.
+    const double startUp = median(startUpWc);
+    std::vector<double> floor, vsPython, vsFloor;
+    for (int round = 0; round < kRounds; ++round) {
+        floor.push_back(std::max(wholeWc[size_t(round)] - startUp, 1e-6));
+        vsPython.push_back(peer[size_t(round)] / ours[size_t(round)]);
+        vsFloor.push_back(ours[size_t(round)] / floor.back());
+    }
     const double oursMbs = mb / median(ours);
     const double peerMbs = mb / median(peer);
-    const double floorMbs = mb / std::max(median(wholeWc) - median(startUpWc), 1e-6);
+    const double floorMbs = mb / median(floor);
     std::printf("entries: %lld\n", static_cast<long long>(count));
-    std::printf("readLogEntries %.0f MB/s (median %.3f s), python json.loads %.0f MB/s, wc -l %.0f MB/s\n",
+    std::printf("medians: readLogEntries %.0f MB/s (%.3f s), python json.loads %.0f MB/s, wc -l %.0f MB/s\n",
                 oursMbs, median(ours), peerMbs, floorMbs);
     std::printf("afterwards: the first 50 entries decoded in %.3f ms, all entries in %.3f s (%.0f MB/s)\n",
                 median(firstScreen) * 1e3, median(decodeAll), mb / median(decodeAll));
+    std::printf("ratios are the medians of each round's ratio\n");
     figure("logs.read_mb_per_s", oursMbs, "MB/s", ">=", 0);
-    figure("logs.read_vs_python", oursMbs / peerMbs, "x", ">=", 5);
-    figure("logs.wc_vs_read", floorMbs / oursMbs, "x", "<=", 4);
+    figure("logs.read_vs_python", median(vsPython), "x", ">=", 5);
+    figure("logs.wc_vs_read", median(vsFloor), "x", "<=", 4);
     figure("logs.event_loop_max_gap", double(maxGapMs), "ms", "<=", 100);
     app->exit(0);
 }

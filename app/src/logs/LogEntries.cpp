@@ -122,6 +122,7 @@ void LogEntries::Data::scan(Piece &piece, const char *begin, const char *end) co
         return;
     }
     Span *spans = reinterpret_cast<Span *>(piece.spans.data());
+    LogLineScanner scanner(end);
     LogLineParser parser;
     qsizetype count = 0;
     const char *p = begin;
@@ -135,7 +136,7 @@ void LogEntries::Data::scan(Piece &piece, const char *begin, const char *end) co
             return;
         }
         Span &span = spans[count];
-        const char *next = LogLineScanner::scan(p, end, span.raw);
+        const char *next = scanner.scan(p, span.raw);
         if (next != nullptr) {
             span.line = p - bytes.data();
         } else {

@@ -1,5 +1,6 @@
 #include "LogLineScanner.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -10,52 +11,85 @@
 
 namespace {
 
-bool special(unsigned char c) {
+constexpr std::ptrdiff_t kWindow = 64;
+
+inline bool special(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
 }
 
-// The first quote, backslash or control character in [p, end), or `end`.
-inline const char *findSpecial(const char *p, const char *end) {
-#ifdef HALVO_SCAN_SSE2
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // A byte is a control character when min(byte, 0x1F) is the byte itself.
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                         _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
-        const unsigned mask = unsigned(_mm_movemask_epi8(hit));
-        if (mask != 0) {
+inline int lowestBit(std::uint64_t mask) {
 #if defined(_MSC_VER) && !defined(__clang__)
-            unsigned long first = 0;
-            _BitScanForward(&first, mask);
-            return p + first;
+    unsigned long index = 0;
+    _BitScanForward64(&index, mask);
+    return int(index);
 #else
-            return p + __builtin_ctz(mask);
+    return __builtin_ctzll(mask);
 #endif
-        }
-        p += 16;
-    }
-#endif
-    while (p < end && !special(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
 }
+
+#ifdef HALVO_SCAN_SSE2
+inline std::uint64_t specials16(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // A byte is a control character when min(byte, 0x1F) is the byte itself.
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+    return std::uint64_t(unsigned(_mm_movemask_epi8(hit)));
+}
+#endif
 
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The closing quote of the text whose body starts at `p`, or null when the body holds a control
-// character or a malformed escape, or is not closed before `end`. Marks `raw` when it has escapes.
-inline const char *textEnd(const char *p, const char *end, std::uint32_t &raw) {
+template <std::size_t N> inline bool at(const char *p, const char *end, const char (&text)[N]) {
+    return std::size_t(end - p) >= N - 1 && std::memcmp(p, text, N - 1) == 0;
+}
+
+} // namespace
+
+void LogLineScanner::load(const char *from) {
+    _window = from;
+    if (_end - from >= kWindow) {
+#ifdef HALVO_SCAN_SSE2
+        _mask = specials16(from) | specials16(from + 16) << 16 | specials16(from + 32) << 32 |
+                specials16(from + 48) << 48;
+        return;
+#endif
+    }
+    _mask = 0;
+    const std::ptrdiff_t n = std::min<std::ptrdiff_t>(_end - from, kWindow);
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        if (special(static_cast<unsigned char>(from[i])))
+            _mask |= std::uint64_t(1) << i;
+}
+
+const char *LogLineScanner::next(const char *from) {
     for (;;) {
-        p = findSpecial(p, end);
-        if (p >= end || *p != '\\')
-            return p < end && *p == '"' ? p : nullptr;
-        raw = LogLineScanner::kEscaped;
-        if (end - p < 2)
+        if (from < _window || from - _window >= kWindow) {
+            if (from >= _end)
+                return _end;
+            load(from);
+        }
+        const std::uint64_t mask = _mask & (~std::uint64_t(0) << (from - _window));
+        if (mask != 0)
+            return _window + lowestBit(mask);
+        from = _window + kWindow;
+    }
+}
+
+const char *LogLineScanner::textEnd(const char *p, std::uint32_t &raw) {
+    raw = 0;
+    for (;;) {
+        p = next(p);
+        if (p >= _end)
+            return nullptr;
+        if (*p == '"')
+            return p;
+        if (*p != '\\')
+            return nullptr; // a control character
+        raw = kEscaped;
+        if (_end - p < 2)
             return nullptr;
         switch (p[1]) {
         case '"':
@@ -69,7 +103,7 @@ inline const char *textEnd(const char *p, const char *end, std::uint32_t &raw) {
             p += 2;
             break;
         case 'u':
-            if (end - p < 6 || !isHex(p[2]) || !isHex(p[3]) || !isHex(p[4]) || !isHex(p[5]))
+            if (_end - p < 6 || !isHex(p[2]) || !isHex(p[3]) || !isHex(p[4]) || !isHex(p[5]))
                 return nullptr;
             p += 6;
             break;
@@ -79,35 +113,24 @@ inline const char *textEnd(const char *p, const char *end, std::uint32_t &raw) {
     }
 }
 
-template <std::size_t N> inline bool at(const char *p, const char *end, const char (&text)[N]) {
-    return std::size_t(end - p) >= N - 1 && std::memcmp(p, text, N - 1) == 0;
-}
-
-// One text and the separator after it; advances `p` to the next text's body.
-template <std::size_t N>
-inline bool field(const char *&p, const char *end, std::uint32_t &raw, const char (&separator)[N]) {
-    raw = 0;
-    const char *close = textEnd(p, end, raw);
-    if (close == nullptr || close - p >= std::ptrdiff_t(LogLineScanner::kEscaped) ||
-        !at(close, end, separator))
-        return false;
-    raw |= std::uint32_t(close - p);
-    p = close + (N - 1);
-    return true;
-}
-
-} // namespace
-
-const char *LogLineScanner::scan(const char *p, const char *end, std::uint32_t raw[4]) {
-    if (!at(p, end, "{\"level\":\""))
+const char *LogLineScanner::scan(const char *p, std::uint32_t raw[4]) {
+    if (!at(p, _end, "{\"level\":\""))
         return nullptr;
     p += kLevelAt;
-    if (!field(p, end, raw[0], "\",\"ts\":\"") || !field(p, end, raw[1], "\",\"msg\":\"") ||
-        !field(p, end, raw[2], "\",\"logger\":\"") || !field(p, end, raw[3], "\"}"))
+    const auto field = [this, &p](std::uint32_t &length, const auto &separator) {
+        const char *close = textEnd(p, length);
+        if (close == nullptr || close - p >= std::ptrdiff_t(kEscaped) || !at(close, _end, separator))
+            return false;
+        length |= std::uint32_t(close - p);
+        p = close + (sizeof(separator) - 1);
+        return true;
+    };
+    if (!field(raw[0], "\",\"ts\":\"") || !field(raw[1], "\",\"msg\":\"") ||
+        !field(raw[2], "\",\"logger\":\"") || !field(raw[3], "\"}"))
         return nullptr;
-    if (p < end && *p == '\r')
+    if (p < _end && *p == '\r')
         ++p;
-    if (p == end)
+    if (p == _end)
         return p;
     return *p == '\n' ? p + 1 : nullptr;
 }
