@@ -8,6 +8,9 @@
 #include <emmintrin.h>
 #define HALVO_SCAN_SSE2 1
 #endif
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 namespace {
 
