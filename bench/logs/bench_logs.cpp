@@ -119,7 +119,7 @@ QCoro::Task<> run(QCoreApplication *app) {
     const QString empty = dir.filePath(QStringLiteral("empty.log"));
     QFile(empty).open(QIODevice::WriteOnly);
 
-    std::vector<double> ours, peer, wholeWc, startUpWc, decodeAll, firstScreen;
+    std::vector<double> ours, peer, wholeWc, startUpWc, decodeAll, firstScreen, again;
     qint64 maxGapMs = 0;
     qsizetype count = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -161,6 +161,15 @@ QCoro::Task<> run(QCoreApplication *app) {
         std::printf("round %d: read %.3f s, longest pause of the event loop %lld ms\n", round + 1,
                     ours.back(), static_cast<long long>(worst));
 
+        // For reading the figures only: the same read once more at once. On a virtual machine
+        // that hands freed memory back to its host, the first read of a round (after the
+        // seconds of Python) pays for new memory that this one finds ready.
+        timer.restart();
+        {
+            const LogEntries entries = co_await LogManager::readLogEntries(path);
+            again.push_back(timer.nsecsElapsed() / 1e9);
+        }
+
         // The baselines right after, so each round compares like with like on a busy machine.
         const double startUp = runProcess(QStringLiteral("wc"), {QStringLiteral("-l"), empty});
         const double whole = runProcess(QStringLiteral("wc"), {QStringLiteral("-l"), path});
@@ -169,6 +178,7 @@ QCoro::Task<> run(QCoreApplication *app) {
         QByteArray out;
         runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), python, path}, &out);
         peer.push_back(out.split(' ').first().toDouble());
+        std::printf("         read again at once %.3f s\n", again.back());
         std::printf("         wc -l %.3f s (start-up %.3f s), python %.3f s\n", whole, startUp, peer.back());
     }
 
@@ -186,6 +196,8 @@ QCoro::Task<> run(QCoreApplication *app) {
     std::printf("entries: %lld\n", static_cast<long long>(count));
     std::printf("medians: readLogEntries %.0f MB/s (%.3f s), python json.loads %.0f MB/s, wc -l %.0f MB/s\n",
                 oursMbs, median(ours), peerMbs, floorMbs);
+    std::printf("not in the figures: the read repeated at once, median %.3f s (%.2f x wc -l)\n",
+                median(again), median(again) / median(floor));
     std::printf("afterwards: the first 50 entries decoded in %.3f ms, all entries in %.3f s (%.0f MB/s)\n",
                 median(firstScreen) * 1e3, median(decodeAll), mb / median(decodeAll));
     std::printf("ratios are the medians of each round's ratio\n");
