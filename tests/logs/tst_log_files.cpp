@@ -16,7 +16,7 @@
 
 namespace {
 
-QCoro::Task<QString> errorOf(QCoro::Task<QList<LogEntry>> task) {
+QCoro::Task<QString> errorOf(QCoro::Task<LogEntries> task) {
     try {
         co_await task;
     } catch (const std::exception &error) {
@@ -72,7 +72,7 @@ void TestLogFiles::init() {
 }
 
 void TestLogFiles::readMissingFileIsEmpty() {
-    const QList<LogEntry> entries = QCoro::waitFor(
+    const LogEntries entries = QCoro::waitFor(
         LogManager::readLogEntries(QDir(LogManager::getLogDir()).filePath(QStringLiteral("nope"))));
     QVERIFY(entries.isEmpty());
 }
@@ -84,7 +84,7 @@ void TestLogFiles::readGivesNewestFirst() {
                         line(QStringLiteral("2024-05-07 10:00:00.000"), QStringLiteral("first")).trimmed() +
                         "\r\n\n" + line(QStringLiteral("2024-05-07 10:00:01.000"), QStringLiteral("second")) +
                         "\n\n");
-    const QList<LogEntry> entries = QCoro::waitFor(LogManager::readLogEntries(path));
+    const LogEntries entries = QCoro::waitFor(LogManager::readLogEntries(path));
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(0).msg, QStringLiteral("second"));
     QCOMPARE(entries.at(1).msg, QStringLiteral("first"));
@@ -157,7 +157,7 @@ void TestLogFiles::largeFileReadInHalvesKeepsOrder() {
             QStringLiteral("line %1 with some padding to make it longer").arg(i, 7, 10, QLatin1Char('0')));
     QVERIFY(content.size() > (8 << 20));
     writeFile(path, content);
-    const QList<LogEntry> entries = QCoro::waitFor(LogManager::readLogEntries(path));
+    const LogEntries entries = QCoro::waitFor(LogManager::readLogEntries(path));
     QCOMPARE(entries.size(), count);
     for (int i = 0; i < count; i += 997)
         QVERIFY(entries.at(i).msg.startsWith(

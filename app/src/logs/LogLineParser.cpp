@@ -92,85 +92,109 @@ bool LogLineParser::readString(QString *into, Field field) {
     }
     // Escapes (or a control character, which JSON forbids inside texts).
     _scratch.assign(start, _p - start);
-    while (_p < _end) {
-        const unsigned char c = static_cast<unsigned char>(*_p);
-        if (c == '"') {
-            ++_p;
-            if (into != nullptr)
-                *into = QString::fromUtf8(_scratch.data(), qsizetype(_scratch.size()));
-            return true;
+    const char *reason = nullptr;
+    const char *close = unescape(_p, _end, _scratch, reason);
+    if (close == nullptr)
+        return fail(reason);
+    if (close == _end)
+        return fail("unterminated text");
+    _p = close + 1;
+    if (into != nullptr)
+        *into = QString::fromUtf8(_scratch.data(), qsizetype(_scratch.size()));
+    return true;
+}
+
+const char *LogLineParser::unescape(const char *p, const char *end, std::string &out, const char *&reason) {
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"')
+            return p;
+        if (c < 0x20) {
+            reason = "control character in text";
+            return nullptr;
         }
-        if (c < 0x20)
-            return fail("control character in text");
         if (c != '\\') {
-            _scratch += char(c);
-            ++_p;
+            out += char(c);
+            ++p;
             continue;
         }
-        if (++_p >= _end)
-            return fail("unterminated escape");
-        const char e = *_p++;
+        if (++p >= end) {
+            reason = "unterminated escape";
+            return nullptr;
+        }
+        const char e = *p++;
         switch (e) {
         case '"':
-            _scratch += '"';
+            out += '"';
             break;
         case '\\':
-            _scratch += '\\';
+            out += '\\';
             break;
         case '/':
-            _scratch += '/';
+            out += '/';
             break;
         case 'b':
-            _scratch += '\b';
+            out += '\b';
             break;
         case 'f':
-            _scratch += '\f';
+            out += '\f';
             break;
         case 'n':
-            _scratch += '\n';
+            out += '\n';
             break;
         case 'r':
-            _scratch += '\r';
+            out += '\r';
             break;
         case 't':
-            _scratch += '\t';
+            out += '\t';
             break;
         case 'u': {
-            const auto hex4 = [this](char32_t &value) {
-                if (_end - _p < 4)
+            const auto hex4 = [&p, end](char32_t &value) {
+                if (end - p < 4)
                     return false;
                 value = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int h = hexValue(_p[i]);
+                    const int h = hexValue(p[i]);
                     if (h < 0)
                         return false;
                     value = value * 16 + char32_t(h);
                 }
-                _p += 4;
+                p += 4;
                 return true;
             };
             char32_t cp = 0;
-            if (!hex4(cp))
-                return fail("bad \\u escape");
-            if (cp >= 0xD800 && cp < 0xDC00 && _end - _p >= 6 && _p[0] == '\\' && _p[1] == 'u') {
-                const char *save = _p;
-                _p += 2;
+            if (!hex4(cp)) {
+                reason = "bad \\u escape";
+                return nullptr;
+            }
+            if (cp >= 0xD800 && cp < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                const char *save = p;
+                p += 2;
                 char32_t low = 0;
                 if (hex4(low) && low >= 0xDC00 && low < 0xE000)
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 else
-                    _p = save;
+                    p = save;
             }
             if (cp >= 0xD800 && cp < 0xE000)
                 cp = 0xFFFD; // a lone surrogate cannot be written as UTF-8
-            appendUtf8(_scratch, cp);
+            appendUtf8(out, cp);
             break;
         }
         default:
-            return fail("bad escape");
+            reason = "bad escape";
+            return nullptr;
         }
     }
-    return fail("unterminated text");
+    return end;
+}
+
+QString LogLineParser::decodeText(QByteArrayView raw) {
+    std::string text;
+    text.reserve(size_t(raw.size()));
+    const char *reason = nullptr;
+    unescape(raw.data(), raw.data() + raw.size(), text, reason);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 bool LogLineParser::skipLiteral(const char *word) {

@@ -16,6 +16,9 @@ class LogLineParser {
 public:
     // Fills `out`, or returns false with the reason in `error`.
     bool parse(QByteArrayView line, LogEntry &out, QString &error);
+    // The text that the body of a well-formed JSON text (the bytes between its quotes) stands
+    // for, escapes resolved exactly as parse() resolves them.
+    static QString decodeText(QByteArrayView raw);
 
 private:
     enum class Field { None, Level, Ts, Msg, Logger };
@@ -23,6 +26,9 @@ private:
     bool fail(const char *reason);
     void skipSpace();
     bool readString(QString *into, Field field);
+    // Appends the bytes of a text from `p` up to its closing quote to `out`, escapes resolved.
+    // Returns the closing quote, `end` when there is none, or null with `reason` on bad input.
+    static const char *unescape(const char *p, const char *end, std::string &out, const char *&reason);
     bool skipValue(int depth);
     bool skipNumber();
     bool skipLiteral(const char *word);

@@ -1,7 +1,6 @@
 #include "LogManager.h"
 
 #include "FolderUtils.h"
-#include "LogLineParser.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -11,12 +10,9 @@
 #include <QThread>
 #include <QtConcurrent>
 
-#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -35,99 +31,6 @@ bool appendToFile(const QString &path, const QByteArray &text, QString *error) {
         return false;
     }
     return true;
-}
-
-struct ReadResult {
-    QList<LogEntry> entries;
-    QString error;
-};
-
-// Parses the lines in [begin, end) into `out`, in file order.
-bool parseRange(const char *begin, const char *end, QList<LogEntry> &out, QString &error) {
-    LogLineParser parser;
-    qsizetype lines = 1;
-    for (const char *q = begin; q < end; ++lines) {
-        const char *nl = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
-        if (nl == nullptr)
-            break;
-        q = nl + 1;
-    }
-    out.reserve(out.size() + lines);
-    const char *p = begin;
-    while (p < end) {
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        const char *lineEnd = nl != nullptr ? nl : end;
-        if (lineEnd > p) {
-            LogEntry entry;
-            if (!parser.parse(QByteArrayView(p, lineEnd - p), entry, error))
-                return false;
-            out.append(std::move(entry));
-        }
-        p = lineEnd + 1;
-    }
-    return true;
-}
-
-ReadResult readFile(const QString &path) {
-    ReadResult result;
-    QFile file(path);
-    if (!file.exists())
-        return result;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    QByteArray copy;
-    const char *data = nullptr;
-    qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (mapped != nullptr) {
-        data = reinterpret_cast<const char *>(mapped);
-    } else {
-        copy = file.readAll();
-        data = copy.constData();
-        size = copy.size();
-    }
-    // Trim white space at both ends; the lines are what lies between the line breaks.
-    const char *begin = data;
-    const char *end = data + size;
-    const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (begin < end && space(*begin))
-        ++begin;
-    while (end > begin && space(end[-1]))
-        --end;
-
-    // Large files are parsed in two halves at once, split at a line break.
-    const qint64 bytes = end - begin;
-    const bool split = bytes > (8 << 20) && std::thread::hardware_concurrency() > 1;
-    if (!split) {
-        if (!parseRange(begin, end, result.entries, result.error))
-            result.entries.clear();
-    } else {
-        const char *mid = begin + bytes / 2;
-        const char *nl = static_cast<const char *>(std::memchr(mid, '\n', size_t(end - mid)));
-        mid = nl != nullptr ? nl + 1 : end;
-        QList<LogEntry> second;
-        QString secondError;
-        QFuture<bool> other = QtConcurrent::run(
-            [mid, end, &second, &secondError] { return parseRange(mid, end, second, secondError); });
-        const bool firstOk = parseRange(begin, mid, result.entries, result.error);
-        const bool secondOk = other.result();
-        if (!firstOk) {
-            result.entries.clear();
-        } else if (!secondOk) {
-            result.entries.clear();
-            result.error = secondError;
-        } else {
-            result.entries.append(std::move(second));
-        }
-    }
-    std::reverse(result.entries.begin(), result.entries.end());
-    if (mapped != nullptr)
-        file.unmap(mapped);
-    return result;
 }
 
 } // namespace
@@ -240,20 +143,27 @@ QString LogManager::getEdgeLog() {
     return QDir(getLogDir()).filePath(QStringLiteral("edge.log"));
 }
 
-QList<LogEntry> LogManager::readLogEntriesNow(const QString &path) {
-    ReadResult result = readFile(path);
-    if (!result.error.isEmpty())
-        throw std::runtime_error(result.error.toStdString());
-    return std::move(result.entries);
+LogEntries LogManager::readLogEntriesNow(const QString &path) {
+    QString error;
+    LogEntries entries = LogEntries::readFile(path, &error);
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    return entries;
 }
 
-QCoro::Task<QList<LogEntry>> LogManager::readLogEntries(QString path) {
-    // The entries travel in a shared box that is emptied here, so the future's own copy of the
-    // result (released later, on this thread) holds nothing large.
-    QFuture<std::shared_ptr<ReadResult>> read = QtConcurrent::run(
-        [](const QString &file) { return std::make_shared<ReadResult>(readFile(file)); }, path);
-    std::shared_ptr<ReadResult> box = co_await read;
-    ReadResult result = std::move(*box);
+QCoro::Task<LogEntries> LogManager::readLogEntries(QString path) {
+    struct Read {
+        LogEntries entries;
+        QString error;
+    };
+    QFuture<Read> read = QtConcurrent::run(
+        [](const QString &file) {
+            Read result;
+            result.entries = LogEntries::readFile(file, &result.error);
+            return result;
+        },
+        path);
+    Read result = co_await read;
     if (!result.error.isEmpty())
         throw std::runtime_error(result.error.toStdString());
     co_return std::move(result.entries);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogEntries.h"
 #include "LogEntry.h"
 
 #include <QCoroTask>
@@ -37,11 +38,13 @@ public:
     static QString getLogDir();
     static QString getEdgeLog();
 
-    // The entries of one log file, newest first; a missing file gives an empty list. Reads on a
-    // worker thread. Throws std::runtime_error when a line is not an object of four texts.
-    static QCoro::Task<QList<LogEntry>> readLogEntries(QString path);
+    // The entries of one log file, newest first; a missing file gives an empty list. Reads on
+    // worker threads; the window is never blocked, and the entries' texts are decoded only when
+    // asked for (LogEntries). Throws std::runtime_error when a line is not an object of four
+    // texts.
+    static QCoro::Task<LogEntries> readLogEntries(QString path);
     // The same read on the calling thread (the worker's part).
-    static QList<LogEntry> readLogEntriesNow(const QString &path);
+    static LogEntries readLogEntriesNow(const QString &path);
 
     void addEntry(LogEntry entry);
     const QList<LogEntry> &entries() const { return _entries; }
