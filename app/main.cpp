@@ -1,6 +1,5 @@
+#include "AppStart.h"
 #include "AppWiring.h"
-#include "HiveUtils.h"
-#include "LaunchBeforeCommand.h"
 #include "MinerBridge.h"
 #include "StateMyApp.h"
 
@@ -22,14 +21,7 @@ int main(int argc, char *argv[]) {
     }
 
     QApplication app(argc, argv);
-    StateMyApp::configureApplication(app);
-    AppWiring::install();
-
-    try {
-        LaunchBeforeCommand::setUp();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "setUp : " << error.what();
-    }
+    AppStart::prepare(app);
 
     StateMyApp root;
     // Back in the foreground, the node information is refreshed at once.
@@ -39,8 +31,6 @@ int main(int argc, char *argv[]) {
     });
     root.start();
     const int code = app.exec();
-    // The history store waits on the thread pool when it closes: close it while the
-    // application, and so the pool, still exists.
-    HiveUtils::close();
+    AppStart::finish();
     return code;
 }

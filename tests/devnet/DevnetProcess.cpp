@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 QString DevnetProcess::program() {
@@ -37,6 +39,28 @@ bool DevnetProcess::start(const QStringList &extraArgs) {
     }
     _port = m.captured(1).toInt();
     return _port > 0;
+}
+
+namespace {
+bool copyTree(const QString &from, const QString &to) {
+    QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool DevnetProcess::clientAssets(const QString &from, const QString &dir) {
+    if (!copyTree(from, dir)) {
+        _error = QStringLiteral("assets not copied from ") + from;
+        return false;
+    }
+    return emitAssets(dir);
 }
 
 bool DevnetProcess::emitAssets(const QString &dir) {

@@ -19,6 +19,9 @@ public:
     bool start(const QStringList &extraArgs = {});
     // Writes this devnet's assets (configs/config.toml, client.toml) into `dir`; true on success.
     bool emitAssets(const QString &dir);
+    // A client's assets folder pointed at this devnet: the assets of `from` copied into `dir`,
+    // then this devnet's configs/config.toml and client.toml written over them.
+    bool clientAssets(const QString &from, const QString &dir);
     // SIGTERM, then waits for a clean exit (the state is saved).
     void stop();
 

@@ -4,7 +4,7 @@
 // folder, and saves: the dashboard stopped and running in English and Chinese, each rail page,
 // the error sheet and the IP-limit sheet. HALVO_ASSETS_DIR may name an assets folder with more
 // pictures; the network's addresses are laid over a copy of it.
-#include "AppWiring.h"
+#include "AppStart.h"
 #include "AssetPaths.h"
 #include "BridgeMgr.h"
 #include "DaemonBridge.h"
@@ -13,8 +13,6 @@
 #include "DialogIP5ErrorHelper.h"
 #include "ErrorCode.h"
 #include "GlobalService.h"
-#include "HiveUtils.h"
-#include "LaunchBeforeCommand.h"
 #include "LocaleController.h"
 #include "MinerBridge.h"
 #include "StateMyApp.h"
@@ -29,7 +27,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,18 +52,6 @@ bool waitFor(const std::function<bool()> &done, int ms) {
         if (clock.elapsed() > ms)
             return false;
         waitMs(50);
-    }
-    return true;
-}
-
-bool copyTree(const QString &from, const QString &to) {
-    QDir source(from);
-    if (!source.exists() || !QDir().mkpath(to))
-        return false;
-    for (const QFileInfo &entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
     }
     return true;
 }
@@ -97,14 +82,10 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const QString assets = QDir(home.path()).filePath("assets");
-    copyTree(AssetPaths::assetsDir(), assets);
-    QProcess::execute(DevnetProcess::program(),
-                      {"--port", QString::number(devnet.port()), "--emit-assets", assets});
+    devnet.clientAssets(AssetPaths::assetsDir(), assets);
     qputenv("HALVO_ASSETS_DIR", assets.toUtf8());
 
-    StateMyApp::configureApplication(app);
-    AppWiring::install();
-    LaunchBeforeCommand::setUp();
+    AppStart::prepare(app);
     StateMyApp root;
     root.start();
     if (root.window() == nullptr || !waitFor([&] { return root.startupFinished(); }, 30000))
@@ -175,7 +156,6 @@ int main(int argc, char *argv[]) {
     waitFor([&] { return !global.running() && !global.loadingWaiting(); }, 30000);
     shot("home_stopped_after_en");
     devnet.stop();
-    // The history store waits on a worker at its end; it must end before the application does.
-    HiveUtils::close();
+    AppStart::finish();
     return 0;
 }

@@ -2,13 +2,11 @@
 // for a member (splash, start-up steps, home page), "Start Earning" is pressed on the dashboard,
 // the node comes online with its id shown, rewards arrive and today's reward grows; "Stop
 // Earning" stops it.
-#include "AppWiring.h"
+#include "AppStart.h"
 #include "BridgeMgr.h"
 #include "DaemonBridge.h"
 #include "DialogHost.h"
 #include "GlobalService.h"
-#include "HiveUtils.h"
-#include "LaunchBeforeCommand.h"
 #include "MinerBridge.h"
 #include "MinerInfo.h"
 #include "StateMyApp.h"
@@ -19,7 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,18 +27,6 @@
 Q_IMPORT_QML_PLUGIN(HalvoPlugin)
 
 namespace {
-
-bool copyTree(const QString &from, const QString &to) {
-    QDir source(from);
-    if (!source.exists() || !QDir().mkpath(to))
-        return false;
-    for (const QFileInfo &entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 // The number a text shows ("12.345"); -1 when there is none.
 double numberIn(const QString &text) {
@@ -72,17 +57,12 @@ void TestE2eHome::initTestCase() {
     QVERIFY2(devnet.start(), qPrintable(devnet.errorText()));
     // The client's assets with the local network's addresses laid over them.
     QVERIFY(assets.isValid());
-    QVERIFY(copyTree(qEnvironmentVariable("HALVO_ASSETS_DIR"), assets.path()));
-    QCOMPARE(
-        QProcess::execute(DevnetProcess::program(), {QStringLiteral("--port"), QString::number(devnet.port()),
-                                                     QStringLiteral("--emit-assets"), assets.path()}),
-        0);
+    QVERIFY2(devnet.clientAssets(qEnvironmentVariable("HALVO_ASSETS_DIR"), assets.path()),
+             qPrintable(devnet.errorText()));
     qputenv("HALVO_ASSETS_DIR", assets.path().toUtf8());
 
     // The program's own start, as main() does it.
-    StateMyApp::configureApplication(*qApp);
-    AppWiring::install();
-    LaunchBeforeCommand::setUp();
+    AppStart::prepare(*qApp);
     app = std::make_unique<StateMyApp>();
     app->start();
     QVERIFY(app->window());
@@ -99,8 +79,7 @@ void TestE2eHome::cleanupTestCase() {
     DialogHost::instance()->closeAll();
     app.reset();
     devnet.stop();
-    // The history store waits on a worker at its end; it must end before the application does.
-    HiveUtils::close();
+    AppStart::finish();
 }
 
 void TestE2eHome::startEarningThenStop() {

@@ -6,12 +6,12 @@
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
 // scripts/screenshot prepares it, a local network and the assets pointing at it.
+#include "AppStart.h"
 #include "AppWiring.h"
 #include "DialogCommonErrorHelper.h"
 #include "DialogHost.h"
 #include "ErrorCode.h"
 #include "GlobalService.h"
-#include "LaunchBeforeCommand.h"
 #include "MinerBridge.h"
 #include "StateMyApp.h"
 
@@ -147,13 +147,7 @@ int main(int argc, char *argv[]) {
 
     // The program's own start-up.
     QApplication app(argc, argv);
-    StateMyApp::configureApplication(app);
-    AppWiring::install();
-    try {
-        LaunchBeforeCommand::setUp();
-    } catch (const std::exception &error) {
-        say(QStringLiteral("setUp: ") + QString::fromUtf8(error.what()));
-    }
+    AppStart::prepare(app);
     StateMyApp root;
     root.start();
     QQuickWindow *window = root.window();
@@ -183,5 +177,6 @@ int main(int argc, char *argv[]) {
     }
     // The node is stopped so that the next run starts from the same place.
     root.exitApplication();
+    AppStart::finish();
     return failures == 0 ? 0 : 3;
 }
