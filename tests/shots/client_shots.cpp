@@ -9,6 +9,7 @@
 #include "AppStart.h"
 #include "AppWiring.h"
 #include "DialogCommonErrorHelper.h"
+#include "DialogDeviceInfoHelper.h"
 #include "DialogHost.h"
 #include "ErrorCode.h"
 #include "GlobalService.h"
@@ -92,6 +93,16 @@ bool shootErrorSheet(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
+bool shootDeviceSheet(QQuickWindow *window, const QString &path) {
+    // The sheet the "Current Device" tip opens: the device's facts, read as the member asks.
+    DialogDeviceInfoHelper::instance()->showDeviceStatus(window->contentItem());
+    waitMs(2500);
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    waitMs(300);
+    return ok;
+}
+
 bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     QObject *card = findByName(window, QStringLiteral("stateNodeStatusCard"));
     if (card == nullptr) {
@@ -133,7 +144,7 @@ int main(int argc, char *argv[]) {
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
     const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
-                            QStringLiteral("home-running")};
+                            QStringLiteral("device-sheet"), QStringLiteral("home-running")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -171,6 +182,8 @@ int main(int argc, char *argv[]) {
             ok = shootHomeStopped(window, path);
         else if (state == QLatin1String("error-sheet"))
             ok = shootErrorSheet(window, path);
+        else if (state == QLatin1String("device-sheet"))
+            ok = shootDeviceSheet(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

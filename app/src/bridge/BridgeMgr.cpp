@@ -3,9 +3,9 @@
 #include "AppInfo.h"
 #include "BridgeError.h"
 #include "DaemonBridge.h"
+#include "FolderUtils.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 QString BridgeMgr::_appDocPath;
 QString BridgeMgr::_appStorageDocPath;
@@ -16,13 +16,13 @@ BridgeMgr::MinerBridgeStep BridgeMgr::_minerBridgeStep = nullptr;
 
 namespace {
 
+// The app data and app storage directories are named in one place, with the other folders.
 QString appDataDir() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("halvoL2"));
+    return FolderUtils::appDocDir();
 }
 
 QString appStorageDir() {
-    return QDir(QDir::currentPath()).filePath(QStringLiteral("halvoL2"));
+    return QDir(FolderUtils::getCurrentPath()).filePath(FolderUtils::appFolderName);
 }
 
 QString created(const QString &path) {

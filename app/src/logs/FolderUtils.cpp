@@ -12,12 +12,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
-namespace {
-const QString kAppFolder = QStringLiteral("halvoL2");
-} // namespace
-
 QString FolderUtils::appDocDir() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(kAppFolder);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(appFolderName);
 }
 
 QString FolderUtils::initAppDocDir() {
@@ -27,7 +23,7 @@ QString FolderUtils::initAppDocDir() {
 }
 
 QString FolderUtils::initAppDocDir2() {
-    const QString path = QDir(getCurrentPath()).filePath(kAppFolder);
+    const QString path = QDir(getCurrentPath()).filePath(appFolderName);
     QDir().mkpath(path);
     return path;
 }

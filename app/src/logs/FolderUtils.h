@@ -9,6 +9,9 @@
 // move helpers of storage folders live with the platform utilities.
 class FolderUtils {
 public:
+    // The folder that holds the client's own files, under the user's application data and
+    // under the working directory.
+    static inline const QString appFolderName = QStringLiteral("halvoL2");
     // The app data directory: the user's application-support folder joined with "halvoL2",
     // created if missing.
     static QString initAppDocDir();

@@ -1,7 +1,10 @@
 #include "AppWiring.h"
 
 #include "BridgeMgr.h"
+#include "ConnectivityUtils.h"
 #include "DaemonBridge.h"
+#include "DeviceInfoUtil.h"
+#include "DeviceInfoUtilIp.h"
 #include "FileUtils.h"
 #include "FolderMoveUtils.h"
 #include "GlobalService.h"
@@ -68,6 +71,9 @@ public:
     bool isEnglish() const override {
         return !LocaleController::isInstalled() || LocaleController::instance()->locale() == 0;
     }
+    QCoro::Task<QString> userIP() override { return DeviceInfoUtilIp::getUserIP(); }
+    QCoro::Task<QVariantMap> deviceInfo() override { return DeviceInfoUtil::getDeviceInfo(); }
+    QCoro::Task<QString> connectionType() override { return ConnectivityUtils::getConnectionType(); }
 };
 
 } // namespace
