@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 QString DevnetProcess::program() {
     QString dir = qEnvironmentVariable("HALVO_BIN_DIR");
@@ -14,9 +16,23 @@ QString DevnetProcess::program() {
 }
 
 bool DevnetProcess::start(const QStringList &extraArgs) {
+    const QStringList args = QStringList{QStringLiteral("--port"), QString::number(_port)} + extraArgs;
+    QElapsedTimer timer;
+    timer.start();
+    while (!startOnce(args)) {
+        if (_port == 0 || timer.elapsed() > 20000)
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+bool DevnetProcess::startOnce(const QStringList &args) {
     _process.setProgram(program());
-    _process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
-    _process.setProcessChannelMode(QProcess::SeparateChannels);
+    _process.setArguments(args);
+    // The network's own log goes to the test's error output: kept unread in a pipe, it would
+    // fill the pipe and stall a long-running network.
+    _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process.start();
     if (!_process.waitForStarted(10000)) {
         _error = _process.errorString();
@@ -25,8 +41,8 @@ bool DevnetProcess::start(const QStringList &extraArgs) {
     QByteArray line;
     while (!line.contains('\n')) {
         if (!_process.waitForReadyRead(15000)) {
-            _error = QStringLiteral("no \"listening on\" line; stderr: ") +
-                     QString::fromUtf8(_process.readAllStandardError());
+            _error = QStringLiteral("no \"listening on\" line (the network's own messages are above)");
+            _process.waitForFinished(1000);
             return false;
         }
         line += _process.readAllStandardOutput();
@@ -39,6 +55,14 @@ bool DevnetProcess::start(const QStringList &extraArgs) {
     }
     _port = m.captured(1).toInt();
     return _port > 0;
+}
+
+ProbeReply DevnetProcess::request(const QByteArray &verb, const QString &path, const QByteArray &body) const {
+    return _probe.send(verb, base() + path, body);
+}
+
+bool DevnetProcess::control(const QString &path, const QByteArray &json) const {
+    return request("POST", path, json).json().value(QStringLiteral("code")).toInt(-1) == 0;
 }
 
 namespace {

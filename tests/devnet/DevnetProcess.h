@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpProbe.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,8 +17,11 @@ public:
 
     static QString program();
 
-    // Starts it with --port 0 and the extra arguments; true once "listening on" was read.
+    // Starts it with the extra arguments on a free port, or, after an earlier start, on that
+    // start's port again (a restarted network keeps its address; the port may be held for a
+    // moment after the earlier run ended). True once "listening on" was read.
     bool start(const QStringList &extraArgs = {});
+    bool running() const { return _process.state() == QProcess::Running; }
     // Writes this devnet's assets (configs/config.toml, client.toml) into `dir`; true on success.
     bool emitAssets(const QString &dir);
     // A client's assets folder pointed at this devnet: the assets of `from` copied into `dir`,
@@ -25,12 +30,20 @@ public:
     // SIGTERM, then waits for a clean exit (the state is saved).
     void stop();
 
+    // One HTTP request to a path of the devnet.
+    ProbeReply request(const QByteArray &verb, const QString &path, const QByteArray &body = {}) const;
+    // POST of a JSON body to a control path; true when the devnet answered code 0.
+    bool control(const QString &path, const QByteArray &json) const;
+
     int port() const { return _port; }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
     QString errorText() const { return _error; }
 
 private:
+    bool startOnce(const QStringList &args);
+
     QProcess _process;
+    mutable HttpProbe _probe;
     int _port = 0;
     QString _error;
 };

@@ -2,7 +2,7 @@
 // network, the IP limit, losing and finding the network again, storing content within the
 // contributed size, the download throttle, free-up once a day, measuring access points and
 // installer downloads.
-#include "devnet_process.h"
+#include "DevnetProcess.h"
 #include "nodecore.h"
 
 #include <QDateTime>
@@ -80,6 +80,7 @@ private:
     QString installerCid();
 
     QTemporaryDir _dir;
+    QTemporaryDir _devnetData; // the network's state, kept across its restart
     DevnetProcess _devnet;
 };
 
@@ -90,8 +91,7 @@ void TestEngineNetwork::initTestCase() {
     qputenv("HALVO_ENGINE_MB_BYTES", QByteArray::number(kMb));
     qputenv("HALVO_ENGINE_HEARTBEAT_MS", "250");
     qputenv("HALVO_ENGINE_RECONNECT_MS", "250");
-    QString why;
-    QVERIFY2(_devnet.start(&why), qPrintable(why));
+    QVERIFY2(_devnet.start({"--data", _devnetData.path()}), qPrintable(_devnet.errorText()));
 }
 
 void TestEngineNetwork::cleanup() {
@@ -213,8 +213,7 @@ void TestEngineNetwork::reconnectsWhenTheNetworkReturns() {
     _devnet.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!stateData()["online"].get<bool>(), 10000);
     QCOMPARE(stateData()["running"].get<bool>(), true);
-    QString why;
-    QVERIFY2(_devnet.start(&why), qPrintable(why));
+    QVERIFY2(_devnet.start({"--data", _devnetData.path()}), qPrintable(_devnet.errorText()));
     QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 15000);
 }
 
@@ -375,8 +374,7 @@ void TestEngineNetwork::checkLocatorsMeasuresEachAccessPoint() {
 }
 
 QString TestEngineNetwork::installerCid() {
-    const QJsonObject reply =
-        QJsonDocument::fromJson(_devnet.request("GET", "/rest/api/v2/app_version?platform=windows")).object();
+    const QJsonObject reply = _devnet.request("GET", "/rest/api/v2/app_version?platform=windows").json();
     const QJsonObject data = reply.contains("data") ? reply.value("data").toObject() : reply;
     return data.value("cid").toString();
 }
