@@ -1,7 +1,8 @@
-#include "AppStart.h"
-#include "AppWiring.h"
-#include "MinerBridge.h"
-#include "StateMyApp.h"
+#include "bridge/MinerBridge.h"
+#include "core/ServiceRegistry.h"
+#include "startup/AppStart.h"
+#include "startup/AppWiring.h"
+#include "startup/StateMyApp.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 int main(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i) {
@@ -26,7 +27,7 @@ int main(int argc, char *argv[]) {
     StateMyApp root;
     // Back in the foreground, the node information is refreshed at once.
     QObject::connect(&root, &StateMyApp::applicationResumed, [] {
-        if (MinerBridge *miner = AppWiring::minerBridge())
+        if (auto *miner = ServiceRegistry::find<MinerBridge>())
             miner->activate();
     });
     root.start();

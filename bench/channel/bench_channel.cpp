@@ -1,8 +1,10 @@
 // What the engine channel costs: the median round trip of a trivial engine call through the
 // channel against a direct call of JSONCall on the same thread, and the throughput of many
 // calls in flight with the process's memory before and after.
-#include "IsolateCallAgent.h"
-#include "NativeL2.h"
+#include "BenchCommon.h"
+
+#include "ffi/IsolateCallAgent.h"
+#include "ffi/NativeL2.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -19,28 +21,12 @@
 
 namespace {
 
+using bench::figure;
+using bench::median;
+using bench::residentKb;
+
 using Clock = std::chrono::steady_clock;
 const QString kRequest = QStringLiteral(R"({"method":"state","JSONParams":""})");
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void figure(const char *name, double value, const char *unit, const char *op, double target) {
-    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
-    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
-}
 
 QCoro::Task<> run(QCoreApplication *app) {
     using JSONCallFn = char *(*)(char *);

@@ -2,6 +2,8 @@
 // as a ratio to reading the same files with `cat`, and how closely the throttle keeps to
 // 1, 10 and 100 MB/s. The receiver is a small HTTP sink in this process that reads each
 // body and answers {"code":0}.
+#include "BenchCommon.h"
+
 #include "http_client.h"
 #include "throttle.h"
 
@@ -34,17 +36,11 @@ extern char **environ;
 
 namespace {
 
+using bench::figure;
+using bench::median;
+using bench::residentKb;
+
 constexpr std::uint64_t MiB = 1 << 20;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void figure(const char *name, double value, const char *unit, const char *op, double target) {
-    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
-    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
-}
 
 // Accepts connections and swallows one HTTP request per connection (headers, then
 // Content-Length bytes), answering with a small JSON body.

@@ -2,7 +2,9 @@
 // tree of 200 000 small files against du -sb and find | wc -l on the same tree, and the copy
 // of a 2 GB tree against cp -R, each measured several times in the same run (medians).
 // BENCH_FOLDERS_FILES and BENCH_FOLDERS_COPY_MB change the sizes.
-#include "NativeTool.h"
+#include "BenchCommon.h"
+
+#include "platform/NativeTool.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -23,16 +25,9 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void figure(const char *name, double value, const char *unit, const char *op, double target) {
-    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
-    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
-    std::fflush(stdout);
-}
+using bench::figure;
+using bench::median;
+using bench::residentKb;
 
 int envNumber(const char *name, int fallback) {
     bool ok = false;

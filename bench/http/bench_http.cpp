@@ -2,8 +2,10 @@
 // client per request, as every call makes) against plain GETs on one shared client over the
 // same loopback devnet, and the process's memory after 1 000 and after 10 000 requests, which
 // must not grow with their number.
+#include "BenchCommon.h"
+
 #include "DevnetFixture.h"
-#include "HTTPClientHelper.h"
+#include "http/HTTPClientHelper.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -18,28 +20,11 @@
 
 namespace {
 
+using bench::figure;
+using bench::median;
+using bench::residentKb;
+
 constexpr int kInFlight = 8;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void figure(const char *name, double value, const char *unit, const char *op, double target) {
-    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
-    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
-    std::fflush(stdout);
-}
 
 // `count` fetches, kInFlight at a time; the number that gave data.
 QCoro::Task<int> fetchMany(QString url, int count) {

@@ -8,9 +8,11 @@
 // reading and while releasing the entries, a 10 ms timer on the event loop measures its largest
 // gap. The entries decode their texts when asked; what decoding all of them costs afterwards is
 // printed too, for comparison.
-#include "LogEntries.h"
-#include "LogEntry.h"
-#include "LogManager.h"
+#include "BenchCommon.h"
+
+#include "logs/LogEntries.h"
+#include "logs/LogEntry.h"
+#include "logs/LogManager.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -29,18 +31,12 @@
 
 namespace {
 
+using bench::figure;
+using bench::median;
+using bench::residentKb;
+
 constexpr qint64 kFileBytes = 100ll << 20;
 constexpr int kRounds = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void figure(const char *name, double value, const char *unit, const char *op, double target) {
-    const bool pass = std::string(op) == ">=" ? value >= target : value <= target;
-    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
-}
 
 // Lines as the engine and the log manager write them, with varied messages.
 qint64 generate(const QString &path) {

@@ -1,7 +1,7 @@
 // The floor of the start-up benchmark: the same Qt, one window, one Text. With
 // HALVO_STARTUP_MARKS=1 it prints "mark first-frame <ms>" on stderr when its first frame is
 // on screen, as the client does for its splash.
-#include "StartupMarks.h"
+#include "startup/StartupMarks.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

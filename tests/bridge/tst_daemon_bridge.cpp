@@ -1,13 +1,14 @@
 // The daemon bridge against the scripted engine: retried start and stop with their
 // verifications, the state poll, the exact request texts, replies the engine should never
 // give, and the listener registry.
-#include "BridgeError.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "EdgeStateHook.h"
-#include "IsolateCallAgent.h"
-#include "NativeL2.h"
 #include "ScriptedEngine.h"
+#include "bridge/BridgeError.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/EdgeStateHook.h"
+#include "bridge/ListenerHandle.h"
+#include "ffi/IsolateCallAgent.h"
+#include "ffi/NativeL2.h"
 
 #include "RunTask.h"
 
@@ -18,6 +19,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -84,6 +87,8 @@ private slots:
     void failedConfigSendIsLogged();
 
     void listeners();
+    void listenerRemovedDuringNotifyIsNotCalled();
+    void listenerHandlesKeepTheNewerView();
 };
 
 void TestDaemonBridge::startVerification_data() {
@@ -477,6 +482,54 @@ void TestDaemonBridge::listeners() {
     calls.clear();
     registry.notify("k");
     QCOMPARE(calls, (QStringList{"a2", "last"}));
+}
+
+// A view destroyed by an earlier listener of the same round (a page switch) must not be called:
+// its callback would touch freed memory.
+void TestDaemonBridge::listenerRemovedDuringNotifyIsNotCalled() {
+    ListenAble registry;
+    QStringList calls;
+    auto view = std::make_unique<QString>("card");
+    registry.addListener("edgeState", "page", [&] {
+        calls << "page";
+        view.reset(); // the page goes, with the card on it
+        registry.removeListener("edgeState", "card");
+        registry.addListener("edgeState", "late", [&] { calls << "late"; });
+    });
+    registry.addListener("edgeState", "card", [&] { calls << *view; });
+    registry.notify("edgeState");
+    QCOMPARE(calls, QStringList{"page"});
+    // A listener replaced under its id during the round is not called in its old form either.
+    ListenAble other;
+    calls.clear();
+    bool replaced = false;
+    other.addListener("k", "first", [&] {
+        if (!std::exchange(replaced, true))
+            other.addListener("k", "second", [&] { calls << "second new"; });
+    });
+    other.addListener("k", "second", [&] { calls << "second old"; });
+    other.notify("k");
+    QVERIFY(calls.isEmpty());
+    other.notify("k");
+    QCOMPARE(calls, QStringList{"second new"});
+}
+
+// Two views share a listener id: the newer one's registration holds, whichever goes first.
+void TestDaemonBridge::listenerHandlesKeepTheNewerView() {
+    QStringList calls;
+    auto source = std::make_unique<ListenAble>();
+    auto older = std::make_unique<ListenerHandle>("income", "page_data", [&] { calls << "older"; });
+    older->listen(source.get());
+    ListenerHandle newer("income", "page_data", [&] { calls << "newer"; });
+    newer.listen(source.get());
+    older.reset(); // the older view goes after the newer one registered
+    source->notify("income");
+    QCOMPARE(calls, QStringList{"newer"});
+    QCOMPARE(newer.source(), source.get());
+    // The source going first leaves a handle that knows it and does nothing on its way out.
+    source.reset();
+    QCOMPARE(newer.source(), nullptr);
+    newer.stop();
 }
 
 QTEST_MAIN(TestDaemonBridge)

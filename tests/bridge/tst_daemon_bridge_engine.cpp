@@ -1,10 +1,10 @@
 // The bridge manager and the daemon bridge against the real engine library: folders, the start
 // order and its failure, start, state, restart and stop with their verifications, and the
 // configuration round trip (the engine writes, the bridge reads back).
-#include "BridgeError.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "NativeL2.h"
+#include "bridge/BridgeError.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "ffi/NativeL2.h"
 
 #include "DevnetProcess.h"
 #include "RunTask.h"

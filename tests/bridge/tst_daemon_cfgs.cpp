@@ -1,12 +1,12 @@
 // The node configuration: parsing and rendering in document order, the merge of the node's
 // own file over the default asset, storage-path resolution, the token, and failed loads.
-#include "BridgeError.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "DaemonCfgs.h"
-#include "IsolateCallAgent.h"
-#include "NativeL2.h"
 #include "ScriptedEngine.h"
+#include "bridge/BridgeError.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/DaemonCfgs.h"
+#include "ffi/IsolateCallAgent.h"
+#include "ffi/NativeL2.h"
 
 #include "RunTask.h"
 

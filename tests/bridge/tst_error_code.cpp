@@ -1,6 +1,6 @@
 // Error codes: every code of the table maps to its key; the message comes from the
 // translation layer, and from the table's English text while the key is not translated.
-#include "ErrorCode.h"
+#include "bridge/ErrorCode.h"
 
 #include <QCoreApplication>
 #include <QTest>

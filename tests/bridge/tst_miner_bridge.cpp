@@ -1,10 +1,10 @@
 // The reward model and the node-information poller: the month list's padding and windows, the
 // epoch token, growth of today's reward, and the server calls against a local network.
-#include "DaemonBridge.h"
 #include "DevnetProcess.h"
 #include "HttpProbe.h"
-#include "MinerBridge.h"
 #include "RunTask.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,9 +2,9 @@
 // the node starts, registers and gets its id written into its configuration; the client
 // reloads the configuration, points the node-info poller at the node, and the rewards the
 // poller reports grow while the node stays online. Then the node stops.
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "MinerBridge.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
 
 #include "DevnetProcess.h"
 #include "RunTask.h"

@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // A stand-in for the dashboard: the rail's pictures on the left, a status card with the node
 // picture, the award line and today's reward, and the summary and chart cards on the right.

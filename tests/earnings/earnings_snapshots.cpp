@@ -1,8 +1,8 @@
 // Renders a stand-in dashboard with the earnings views to PNG files, in English and Chinese,
 // with data and without, and with the pointer on a bar.
 // Usage: earnings_snapshots OUT_DIR   (QT_QPA_PLATFORM=offscreen works)
-#include "LocaleController.h"
-#include "MinerInfo.h"
+#include "bridge/MinerInfo.h"
+#include "services/LocaleController.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 

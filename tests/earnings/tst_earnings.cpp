@@ -1,13 +1,15 @@
 // The earnings views of the home screen, headless: each is loaded over a real reward model fed
 // with node-information replies, and the QML tree is read back (texts, bar heights, hover).
-#include "ClientAddresses.h"
-#include "LangTranslations.h"
-#include "LocaleController.h"
-#include "MinerInfo.h"
-#include "TimeManager.h"
-#include "UrlLauncher.h"
+#include "bridge/MinerInfo.h"
+#include "bridge/TimeManager.h"
+#include "http/ClientAddresses.h"
+#include "kit/UrlLauncher.h"
 #include "pages/home/earnings/EarningsFormat.h"
 #include "pages/home/earnings/IncomeChartCardState.h"
+#include "services/LangTranslations.h"
+#include "services/LocaleController.h"
+
+#include "QuickViewFixture.h"
 
 #include <QCoroTask>
 #include <QImageReader>
@@ -22,7 +24,7 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 
@@ -83,40 +85,22 @@ int countNamed(QQuickItem *root, const QString &prefix) {
 class TestEarnings : public QObject {
     Q_OBJECT
 
-    QQuickView *view = nullptr;
-    QList<QQmlError> errors;
+    QuickViewFixture fixture;
+    QList<QQmlError> &errors = fixture.errors;
 
     // Loads one view, `qml` its type and size, over `info` (null for none).
     std::unique_ptr<QQuickItem> load(const QByteArray &qml, MinerInfo *info) {
-        QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nimport Halvo\n" + qml,
-                          QUrl(QStringLiteral("qrc:/earnings_test.qml")));
-        if (component.isError()) {
-            errors << component.errors();
-            return nullptr;
-        }
-        QVariantMap initial;
-        initial.insert(QStringLiteral("minerInfo"), QVariant::fromValue(info));
-        std::unique_ptr<QQuickItem> item(
-            qobject_cast<QQuickItem *>(component.createWithInitialProperties(initial)));
-        if (item)
-            item->setParentItem(view->contentItem());
-        return item;
+        return std::unique_ptr<QQuickItem>(
+            fixture.create(qml, QStringLiteral("earnings_test.qml"),
+                           {{QStringLiteral("minerInfo"), QVariant::fromValue(info)}}));
     }
 
 private slots:
     void initTestCase() {
-        view = new QQuickView;
-        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        connect(view->engine(), &QQmlEngine::warnings, this,
-                [this](const QList<QQmlError> &list) { errors << list; });
-        view->resize(900, 560);
-        view->setColor(Qt::black);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        LocaleController::instance()->attachEngine(view->engine());
+        QVERIFY(fixture.open({900, 560}));
+        LocaleController::instance()->attachEngine(fixture.engine());
     }
-    void cleanupTestCase() { delete view; }
+    void cleanupTestCase() { fixture.close(); }
     void init() { errors.clear(); }
     void cleanup() {
         UrlLauncher::setOpener({});
@@ -311,7 +295,7 @@ void TestEarnings::hoverSelectsAndClears() {
 
     QQuickItem *slot = findNamed(card.get(), "chartSlot_3");
     const QPointF over = slot->mapToScene(QPointF(slot->width() / 2, slot->height() - 4));
-    QTest::mouseMove(view, over.toPoint());
+    QTest::mouseMove(fixture.view.get(), over.toPoint());
     QTRY_VERIFY(state->barEntries()[3].selected);
     QVERIFY(findNamed(card.get(), "chartBar_3")->property("selected").toBool());
     QVERIFY(!findNamed(card.get(), "chartBar_2")->property("selected").toBool());
@@ -320,13 +304,14 @@ void TestEarnings::hoverSelectsAndClears() {
 
     // To the next bar: the first clears, the second lights.
     QQuickItem *next = findNamed(card.get(), "chartSlot_4");
-    QTest::mouseMove(view, next->mapToScene(QPointF(next->width() / 2, next->height() - 4)).toPoint());
+    QTest::mouseMove(fixture.view.get(),
+                     next->mapToScene(QPointF(next->width() / 2, next->height() - 4)).toPoint());
     QTRY_VERIFY(state->barEntries()[4].selected);
     QVERIFY(!state->barEntries()[3].selected);
     QCOMPARE(textOf(card.get(), "chartTooltipText"), QStringLiteral("1.0"));
 
     // Leaving the chart clears everything.
-    QTest::mouseMove(view, card->mapToScene(QPointF(card->width() / 2, 8)).toPoint());
+    QTest::mouseMove(fixture.view.get(), card->mapToScene(QPointF(card->width() / 2, 8)).toPoint());
     QTRY_VERIFY(!state->barEntries()[4].selected);
     QCOMPARE(state->hoveredIndex(), -1);
     QVERIFY(!tooltip->isVisible());
@@ -392,13 +377,13 @@ void TestEarnings::awardLine() {
     QVERIFY(findNamed(award.get(), "awardBadge")->property("frameCount").toInt() > 1);
 
     QQuickItem *click = findNamed(award.get(), "awardClick");
-    QTest::mouseClick(view, Qt::LeftButton, {},
+    QTest::mouseClick(fixture.view.get(), Qt::LeftButton, {},
                       click->mapToScene(QPointF(10, click->height() / 2)).toPoint());
     QCOMPARE(opened, QStringList{ClientAddresses::current().awardDocURL(false)});
 
     QCoro::waitFor(LocaleController::instance()->changeLocale("zh", "CN"));
     QCOMPARE(textOf(award.get(), "awardText"), QStringLiteral("奖励计划加成中"));
-    QTest::mouseClick(view, Qt::LeftButton, {},
+    QTest::mouseClick(fixture.view.get(), Qt::LeftButton, {},
                       click->mapToScene(QPointF(10, click->height() / 2)).toPoint());
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[1], ClientAddresses::current().awardDocURL(true));

@@ -1,8 +1,8 @@
 // The native call channel: numbering, matching of replies, the handshake, text encoding, and
 // the replies it makes up when the engine cannot answer. The real engine library serves the
 // ordinary paths; a scripted library provokes the failures.
-#include "IsolateCallAgent.h"
-#include "NativeL2.h"
+#include "ffi/IsolateCallAgent.h"
+#include "ffi/NativeL2.h"
 
 #include <QCoroTask>
 #include <QDir>

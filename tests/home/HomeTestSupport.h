@@ -2,13 +2,13 @@
 
 // What the home page's tests share: a daemon bridge over the scripted engine, the node's own
 // configuration file, and small chores.
-#include "DaemonBridge.h"
-#include "GlobalService.h"
-#include "IsolateCallAgent.h"
-#include "NativeL2.h"
+#include "bridge/DaemonBridge.h"
+#include "ffi/IsolateCallAgent.h"
+#include "ffi/NativeL2.h"
+#include "services/GlobalService.h"
 
-#include "../bridge/RunTask.h"
-#include "../bridge/ScriptedEngine.h"
+#include "RunTask.h"
+#include "ScriptedEngine.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -4,21 +4,22 @@
 // folder, and saves: the dashboard stopped and running in English and Chinese, each rail page,
 // the error sheet and the IP-limit sheet. HALVO_ASSETS_DIR may name an assets folder with more
 // pictures; the network's addresses are laid over a copy of it.
-#include "AppStart.h"
-#include "AssetPaths.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogHost.h"
-#include "DialogIP5ErrorHelper.h"
-#include "ErrorCode.h"
-#include "GlobalService.h"
-#include "LocaleController.h"
-#include "MinerBridge.h"
-#include "StateMyApp.h"
-#include "pages/home/HomeBridges.h"
+#include "RunBridges.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/ErrorCode.h"
+#include "bridge/MinerBridge.h"
+#include "core/AssetPaths.h"
+#include "core/ServiceRegistry.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogHost.h"
+#include "kit/DialogIP5ErrorHelper.h"
 #include "pages/home/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
+#include "services/GlobalService.h"
+#include "services/LocaleController.h"
+#include "startup/AppStart.h"
+#include "startup/StateMyApp.h"
 
 #include "DevnetProcess.h"
 #include "QmlTree.h"
@@ -35,7 +36,7 @@
 #include <cstdio>
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 
@@ -116,12 +117,12 @@ int main(int argc, char *argv[]) {
     shot("home_stopped_zh");
     language(false);
 
-    cardState()->_onAction(0);
+    cardState()->_onAction(StateNodeStatusCard::Start);
     waitMs(300);
     shot("home_starting_en");
     GlobalService &global = GlobalService::instance();
     waitFor([&] { return global.online() && !global.nodeId().isEmpty(); }, 30000);
-    waitFor([&] { return HomeBridges::minerInfo() && HomeBridges::minerInfo()->totalIncome > 0; }, 30000);
+    waitFor([&] { return runMinerInfo() && runMinerInfo()->totalIncome > 0; }, 30000);
     waitMs(6000); // today's reward grows once
     shot("home_running_en");
     language(true);
@@ -152,7 +153,7 @@ int main(int argc, char *argv[]) {
     }
 
     language(false);
-    cardState()->_onAction(1);
+    cardState()->_onAction(StateNodeStatusCard::Stop);
     waitFor([&] { return !global.running() && !global.loadingWaiting(); }, 30000);
     shot("home_stopped_after_en");
     devnet.stop();

@@ -2,15 +2,16 @@
 // for a member (splash, start-up steps, home page), "Start Earning" is pressed on the dashboard,
 // the node comes online with its id shown, rewards arrive and today's reward grows; "Stop
 // Earning" stops it.
-#include "AppStart.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "DialogHost.h"
-#include "GlobalService.h"
-#include "MinerBridge.h"
-#include "MinerInfo.h"
-#include "StateMyApp.h"
-#include "pages/home/HomeBridges.h"
+#include "RunBridges.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
+#include "bridge/MinerInfo.h"
+#include "core/ServiceRegistry.h"
+#include "kit/DialogHost.h"
+#include "services/GlobalService.h"
+#include "startup/AppStart.h"
+#include "startup/StateMyApp.h"
 
 #include "DevnetProcess.h"
 #include "QmlTree.h"
@@ -24,7 +25,7 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void TestE2eHome::initTestCase() {
     QVERIFY(app->window());
     QTRY_VERIFY_WITH_TIMEOUT(app->startupFinished(), 30000);
     QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("IndexPage")));
-    QVERIFY(HomeBridges::miner() != nullptr);
+    QVERIFY(ServiceRegistry::find<MinerBridge>() != nullptr);
 }
 
 void TestE2eHome::cleanupTestCase() {
@@ -101,10 +102,10 @@ void TestE2eHome::startEarningThenStop() {
     QCOMPARE(nodeId, BridgeMgr::dBridge().cfgs().id());
     QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("NodeDriverId"))->isVisible());
     QCOMPARE(text("nodeIdText"), QStringLiteral("ID: ") + nodeId);
-    QCOMPARE(HomeBridges::miner()->nodeId, nodeId);
+    QCOMPARE(ServiceRegistry::find<MinerBridge>()->nodeId, nodeId);
 
     // Rewards arrive with the first poll for the new node id, and today's grows while online.
-    MinerInfo *info = HomeBridges::minerInfo();
+    MinerInfo *info = runMinerInfo();
     QTRY_VERIFY_WITH_TIMEOUT(info->totalIncome > 0, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(info->incomeIncr > 0, 30000);
     const double today = info->todayIncome;

@@ -2,32 +2,33 @@
 // display states, the start/stop action with its waiting indicator and its sheets (mapped code,
 // the engine's own message, the IP limit), one action at a time, the edge-state handler, the
 // rail's badges and clicks, the language switch, and the housekeeping chores once per tick.
-#include "AppWiring.h"
-#include "ClientAddresses.h"
-#include "DaemonBridge.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogHost.h"
-#include "DialogIP5ErrorHelper.h"
-#include "GlobalService.h"
-#include "IsolateCallAgent.h"
-#include "LangTranslations.h"
-#include "LocaleController.h"
-#include "MinerBridge.h"
-#include "NativeL2.h"
-#include "PreferencesHelper.h"
-#include "UrlLauncher.h"
-#include "pages/home/HomeBridges.h"
+#include "RunBridges.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
+#include "core/ServiceRegistry.h"
+#include "ffi/IsolateCallAgent.h"
+#include "ffi/NativeL2.h"
+#include "http/ClientAddresses.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogHost.h"
+#include "kit/DialogIP5ErrorHelper.h"
+#include "kit/UrlLauncher.h"
 #include "pages/home/HomeHousekeeping.h"
 #include "pages/home/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
+#include "services/GlobalService.h"
+#include "services/LangTranslations.h"
+#include "services/LocaleController.h"
+#include "startup/AppWiring.h"
+#include "store/PreferencesHelper.h"
 
-#include "../bridge/RunTask.h"
-#include "../bridge/ScriptedEngine.h"
-#include "../kit/ManualSleeps.h"
 #include "DevnetProcess.h"
 #include "HomeTestSupport.h"
 #include "HttpProbe.h"
+#include "ManualSleeps.h"
 #include "QmlTree.h"
+#include "RunTask.h"
+#include "ScriptedEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 using namespace std::chrono_literals;
 using namespace HomeTestSupport;
@@ -64,7 +65,8 @@ class TestHomePage : public QObject {
     }
     QQuickItem *loadHome() {
         QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nimport Halvo\n"
+        component.setData("import QtQuick\nimport Halvo.Kit\nimport Halvo.Bridge\nimport "
+                          "Halvo.Services\nimport Halvo.Home\n"
                           "Item { width: 1200; height: 760\n"
                           "  IndexPage { objectName: 'home'; anchors.fill: parent }\n"
                           "  KitOverlay { anchors.fill: parent } }",
@@ -140,7 +142,7 @@ void TestHomePage::cleanupTestCase() {
 void TestHomePage::cleanup() {
     QVERIFY(root == nullptr);
     DialogHost::instance()->closeAll();
-    HomeBridges::use(nullptr, nullptr);
+    useBridges(nullptr, nullptr);
     GlobalService &global = GlobalService::instance();
     global.upDataRunStatus(false, false);
     global.upDataIpError(QString());
@@ -154,7 +156,8 @@ void TestHomePage::cleanup() {
 void TestHomePage::viewsShareTheAppWideState() {
     // Views see the run's one instance, not one of their own.
     QQmlComponent component(view->engine());
-    component.setData("import QtQml\nimport Halvo\nQtObject { property QtObject global: GlobalService }",
+    component.setData("import QtQml\nimport Halvo.Kit\nimport Halvo.Bridge\nimport Halvo.Services\nimport "
+                      "Halvo.Home\nQtObject { property QtObject global: GlobalService }",
                       QUrl(QStringLiteral("qrc:/home_test_global.qml")));
     std::unique_ptr<QObject> probe(component.create());
     QVERIFY2(probe, qPrintable(component.errorString()));
@@ -187,7 +190,7 @@ void TestHomePage::displayStates() {
     QFETCH(bool, ring);
     QFETCH(bool, animated);
     ScriptedBridge scripted;
-    HomeBridges::use(&scripted.bridge, nullptr);
+    useBridges(&scripted.bridge, nullptr);
     Page page = home();
     QVERIFY(page);
     QCOMPARE(contentPage(), QStringLiteral("PageInfo"));
@@ -239,13 +242,13 @@ void TestHomePage::failedActionShowsTheEngineMessage() {
     ScriptedBridge scripted;
     scripted.engine.setDefault(method.toUtf8().constData(), reply);
     scripted.engine.setDefault("state", state);
-    HomeBridges::use(&scripted.bridge, nullptr);
+    useBridges(&scripted.bridge, nullptr);
     Page page = home();
     QVERIFY(page);
     if (kind == 1)
         scripted.bridge.updateEdgeExeState(true, true);
 
-    cardState()->_onAction(kind);
+    cardState()->_onAction(StateNodeStatusCard::ActionKind(kind));
     QVERIFY(GlobalService::instance().loadingWaiting());
     QTRY_VERIFY(QmlTree::find(root, "ErrorSheet"));
     QVERIFY(!GlobalService::instance().loadingWaiting());
@@ -263,7 +266,7 @@ void TestHomePage::failedStartShowsTheMappedMessage() {
     bridge.setStateHook(&GlobalService::instance());
     runTask(bridge.loadDaemonConfig());
     writeFile(nodeConfigPath(), "this = = is not toml [\n");
-    HomeBridges::use(&bridge, nullptr);
+    useBridges(&bridge, nullptr);
     Page page = home();
     QVERIFY(page);
 
@@ -289,7 +292,7 @@ void TestHomePage::ipLimitShowsItsOwnSheet() {
     bridge.cfgs().setLocatorURL(devnet.base() + QStringLiteral("/ap/hk-1"));
     QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
     runTask(bridge.loadDaemonConfig());
-    HomeBridges::use(&bridge, nullptr);
+    useBridges(&bridge, nullptr);
     Page page = home();
     QVERIFY(page);
 
@@ -322,7 +325,7 @@ void TestHomePage::startWithoutNetworkShowsReconnecting() {
     bridge.cfgs().setLocatorURL(QStringLiteral("http://127.0.0.1:9/ap/hk-1"));
     QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
     runTask(bridge.loadDaemonConfig());
-    HomeBridges::use(&bridge, nullptr);
+    useBridges(&bridge, nullptr);
     Page page = home();
     QVERIFY(page);
 
@@ -344,11 +347,11 @@ void TestHomePage::bridgeFailureClosesTheIndicator() {
     IsolateCallAgent agent{ScriptedEngine::path()};
     NativeL2 native{&agent};
     DaemonBridge bridge{native};
-    HomeBridges::use(&bridge, nullptr);
+    useBridges(&bridge, nullptr);
     Page page = home();
     QVERIFY(page);
 
-    cardState()->_onAction(0);
+    cardState()->_onAction(StateNodeStatusCard::Start);
     QTRY_VERIFY(QmlTree::find(root, "ErrorSheet"));
     QVERIFY(!GlobalService::instance().loadingWaiting());
     QVERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
@@ -362,7 +365,7 @@ void TestHomePage::repeatedPressesRunOneAction() {
     ScriptedBridge scripted;
     scripted.engine.setDefault("startDaemon", ScriptedEngine::ok());
     scripted.engine.setDefault("state", ScriptedEngine::state(true, true));
-    HomeBridges::use(&scripted.bridge, nullptr);
+    useBridges(&scripted.bridge, nullptr);
     Page page = home();
     QVERIFY(page);
     scripted.engine.hold(true);
@@ -374,8 +377,8 @@ void TestHomePage::repeatedPressesRunOneAction() {
     QTRY_VERIFY(QmlTree::find(root, "CustomLoadingDialog"));
     QVERIFY(QmlTree::texts(QmlTree::find(root, "CustomLoadingDialog")).contains("Loading..."));
     QmlTree::click(button);
-    cardState()->_onAction(0);
-    cardState()->_onAction(1);
+    cardState()->_onAction(StateNodeStatusCard::Start);
+    cardState()->_onAction(StateNodeStatusCard::Stop);
     QTest::qWait(50);
     QCOMPARE(scripted.engine.count("startDaemon"), 1);
     QCOMPARE(scripted.engine.count("stopDaemon"), 0);
@@ -402,7 +405,7 @@ void TestHomePage::repeatedPressesRunOneAction() {
 void TestHomePage::edgeStateLearnsTheNodeId() {
     ScriptedBridge scripted;
     MinerBridge miner(&scripted.bridge);
-    HomeBridges::use(&scripted.bridge, &miner);
+    useBridges(&scripted.bridge, &miner);
     Page page = home();
     QVERIFY(page);
     QVERIFY(!QmlTree::find(root, "NodeDriverId")->isVisible());
@@ -431,7 +434,7 @@ void TestHomePage::edgeStateLearnsTheNodeId() {
 void TestHomePage::railBadgesAndClicks() {
     ScriptedBridge scripted;
     MinerBridge miner(&scripted.bridge);
-    HomeBridges::use(&scripted.bridge, &miner);
+    useBridges(&scripted.bridge, &miner);
     Page page = home();
     QVERIFY(page);
     IndexPageState *state = pageState();
@@ -490,7 +493,7 @@ void TestHomePage::railBadgesAndClicks() {
 
 void TestHomePage::languageSwitch() {
     ScriptedBridge scripted;
-    HomeBridges::use(&scripted.bridge, nullptr);
+    useBridges(&scripted.bridge, nullptr);
     Page page = home();
     QVERIFY(page);
     QCOMPARE(QmlTree::text(root, "startButtonText"), QStringLiteral("Start Earning"));
@@ -528,7 +531,7 @@ void TestHomePage::choresRunOncePerTick() {
     QVERIFY(!chores->subscribed());
 
     ScriptedBridge scripted;
-    HomeBridges::use(&scripted.bridge, nullptr);
+    useBridges(&scripted.bridge, nullptr);
     Page page = home();
     QVERIFY(page);
     QTRY_VERIFY(chores->subscribed());

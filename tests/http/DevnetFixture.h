@@ -3,8 +3,8 @@
 // assets emitted into a temporary folder so the client reads its fixed addresses from the
 // devnet's client.toml, and short-hands for its control endpoints (faults, public IP).
 
-#include "ClientAddresses.h"
 #include "DevnetProcess.h"
+#include "http/ClientAddresses.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,12 +3,12 @@
 // location flow, and every failure the devnet can be told to produce (status codes with text
 // bodies, malformed or non-object JSON, dropped connections, replies that never come, huge
 // bodies, other character sets).
-#include "ClientAddresses.h"
-#include "DeviceInfoUtilIp.h"
 #include "DevnetFixture.h"
-#include "HTTPClientHelper.h"
-#include "HTTPService.h"
-#include "NetworkUtils.h"
+#include "http/ClientAddresses.h"
+#include "http/DeviceInfoUtilIp.h"
+#include "http/HTTPClientHelper.h"
+#include "http/HTTPService.h"
+#include "http/NetworkUtils.h"
 
 #include <QCoroTask>
 #include <QFile>

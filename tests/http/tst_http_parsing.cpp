@@ -1,14 +1,14 @@
 // What the web layer reads out of answers without a server: the public-IP extraction of both
 // lookups, the character sets of reply bodies, the fixed-address table and its overrides, the
 // report body's key order and the small file store of the documents folder.
-#include "ClientAddresses.h"
-#include "DeviceInfoUtilIp.h"
-#include "FileStorageHelper.h"
-#include "HTTPClientHelper.h"
-#include "HTTPService.h"
-#include "HttpExchange.h"
-#include "NetworkUtils.h"
-#include "Picture.h"
+#include "http/ClientAddresses.h"
+#include "http/DeviceInfoUtilIp.h"
+#include "http/FileStorageHelper.h"
+#include "http/HTTPClientHelper.h"
+#include "http/HTTPService.h"
+#include "http/HttpExchange.h"
+#include "http/NetworkUtils.h"
+#include "http/Picture.h"
 
 #include <QCoroTask>
 #include <QDir>

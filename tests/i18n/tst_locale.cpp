@@ -1,10 +1,10 @@
 // The language controller: the stored language at start, switching (stored, retranslated,
 // the tray rebuilt), and the one-start preset "userlanguage.txt".
-#include "LangTranslations.h"
-#include "LaunchAfterCommand.h"
-#include "LocaleController.h"
-#include "MemoryLocaleStore.h"
-#include "StateMyApp.h"
+#include "services/LangTranslations.h"
+#include "services/LocaleController.h"
+#include "services/MemoryLocaleStore.h"
+#include "startup/LaunchAfterCommand.h"
+#include "startup/StateMyApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 

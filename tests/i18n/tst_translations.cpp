@@ -1,6 +1,6 @@
 // The translation table (both languages hold the same keys, the placeholders survive
 // translation, the texts the client must show word for word) and the lookup of a key.
-#include "LangTranslations.h"
+#include "services/LangTranslations.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // Renders the kit's dialogs over a stand-in page into PNG files, for a person to look at.
 // Usage: kit_snapshots OUT_DIR   (QT_QPA_PLATFORM=offscreen works)
-#include "CustomToast.h"
-#include "DialogActionRunHelper.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogConfirmTipHelper.h"
-#include "DialogDeviceInfoHelper.h"
-#include "DialogHost.h"
-#include "DialogIP5ErrorHelper.h"
-#include "DialogSuccessfullyFailureHelper.h"
-#include "DialogTipHelper.h"
-#include "Indicators.h"
-#include "KitEnvironment.h"
+#include "kit/CustomToast.h"
+#include "kit/DialogActionRunHelper.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogDeviceInfoHelper.h"
+#include "kit/DialogHost.h"
+#include "kit/DialogIP5ErrorHelper.h"
+#include "kit/DialogSuccessfullyFailureHelper.h"
+#include "kit/DialogTipHelper.h"
+#include "kit/Indicators.h"
+#include "kit/KitEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +26,7 @@
 
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 

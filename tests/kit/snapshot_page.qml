@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // A stand-in page behind the dialogs, so that the pictures show them as a member would.
 Rectangle {

@@ -1,22 +1,22 @@
 // The dialog kit's decisions: one dialog of a kind at a time, what each button does, the toast
 // timing, the waiting indicator, the device-status facts and the update-dialog gate. The views
 // are not involved: presses are reported to the dialog host as the views report them.
-#include "BaseViewTool.h"
-#include "CustomToast.h"
-#include "DialogActionRunHelper.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogConfirmTipHelper.h"
-#include "DialogDeviceInfoHelper.h"
-#include "DialogHost.h"
-#include "DialogIP5ErrorHelper.h"
-#include "DialogSuccessfullyFailureHelper.h"
-#include "DialogTipHelper.h"
-#include "DialogUtils.h"
-#include "Indicators.h"
-#include "KitEnvironment.h"
-#include "KitLinks.h"
 #include "ManualSleeps.h"
-#include "UrlLauncher.h"
+#include "kit/BaseViewTool.h"
+#include "kit/CustomToast.h"
+#include "kit/DialogActionRunHelper.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogDeviceInfoHelper.h"
+#include "kit/DialogHost.h"
+#include "kit/DialogIP5ErrorHelper.h"
+#include "kit/DialogSuccessfullyFailureHelper.h"
+#include "kit/DialogTipHelper.h"
+#include "kit/DialogUtils.h"
+#include "kit/Indicators.h"
+#include "kit/KitEnvironment.h"
+#include "kit/KitLinks.h"
+#include "kit/UrlLauncher.h"
 
 #include <QClipboard>
 #include <QCoroTask>
@@ -77,9 +77,10 @@ QVariantMap topProps() {
     return host()->index(host()->count() - 1).data(DialogHost::PropsRole).toMap();
 }
 
-QString topKind() {
-    return host()->count() == 0 ? QString()
-                                : host()->index(host()->count() - 1).data(DialogHost::KindRole).toString();
+std::optional<DialogKind::Kind> topKind() {
+    if (host()->count() == 0)
+        return std::nullopt;
+    return DialogKind::Kind(host()->index(host()->count() - 1).data(DialogHost::KindRole).toInt());
 }
 
 } // namespace
@@ -212,7 +213,7 @@ void TestKitDialogs::errorSheetShowsCodeAndMessageInBrackets() {
     DialogCommonErrorHelper::instance()->showBottomSheet(
         {{"error", "Startup failed"}, {"code", 1906}, {"msg", "please start edge service first"}},
         [&called] { called = true; });
-    QCOMPARE(topKind(), QStringLiteral("CommonError"));
+    QCOMPARE(topKind(), std::optional(DialogKind::CommonError));
     QCOMPARE(topProps().value("title").toString(), QStringLiteral("Startup failed"));
     QCOMPARE(topProps().value("codeText").toString(), QStringLiteral("[1906]"));
     QCOMPARE(topProps().value("msgText").toString(), QStringLiteral("[please start edge service first]"));
@@ -249,7 +250,7 @@ void TestKitDialogs::errorSheetCanBeClosedByItsHelper() {
     DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}});
     DialogCommonErrorHelper::instance()->closeCommonErrorDialog();
     QCOMPARE(host()->count(), 1);
-    QCOMPARE(topKind(), QStringLiteral("ActionRun"));
+    QCOMPARE(topKind(), std::optional(DialogKind::ActionRun));
     QVERIFY(!DialogCommonErrorHelper::instance()->isShowing());
 }
 
@@ -299,7 +300,7 @@ void TestKitDialogs::actionRunTexts() {
 void TestKitDialogs::successSheetButtonClosesThenCalls() {
     int dialogsWhenCalled = -1;
     BaseViewTool::instance()->showTipDialog({{"title", "Saved"}, {"content", "All good"}});
-    QCOMPARE(topKind(), QStringLiteral("SuccessfullyFailure"));
+    QCOMPARE(topKind(), std::optional(DialogKind::SuccessfullyFailure));
     QCOMPARE(topProps().value("btn").toString(), QStringLiteral("back"));
     press("button");
     QCOMPARE(host()->count(), 0);
@@ -338,7 +339,7 @@ void TestKitDialogs::confirmImageDialogClosesThenCalls() {
     int dialogsWhenCalled = -1;
     QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
         "content", [&] { dialogsWhenCalled = host()->count(); }, "Yes", "No", "Title"));
-    QCOMPARE(topKind(), QStringLiteral("ConfirmImage"));
+    QCOMPARE(topKind(), std::optional(DialogKind::ConfirmImage));
     press("confirm");
     QCOMPARE(dialogsWhenCalled, 0);
     QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
@@ -452,13 +453,13 @@ void TestKitDialogs::closingWaitingLeavesOtherDialogs() {
     DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}, {"code", 1}, {"msg", "m"}});
     Indicators::instance()->closesWaiting();
     QCOMPARE(host()->count(), 1);
-    QCOMPARE(topKind(), QStringLiteral("CommonError"));
+    QCOMPARE(topKind(), std::optional(DialogKind::CommonError));
 }
 
 void TestKitDialogs::deviceStatusRowsInOrder() {
     env->node = QStringLiteral("abcdef0123456789");
     QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
-    QCOMPARE(topKind(), QStringLiteral("DeviceStatus"));
+    QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
     const QVariantMap props = topProps();
     QCOMPARE(props.value("title").toString(), QStringLiteral("device_status"));
     QStringList labels, values;
@@ -478,7 +479,7 @@ void TestKitDialogs::deviceStatusWithoutNodeIdHasNoCopy() {
     QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
     QVERIFY(!topProps().value("showCopy").toBool());
     press("copy"); // nothing to copy: the sheet stays
-    QCOMPARE(topKind(), QStringLiteral("DeviceStatus"));
+    QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
 }
 
 void TestKitDialogs::deviceStatusNotShownWhenViewHasGone() {
@@ -504,7 +505,7 @@ void TestKitDialogs::deviceStatusCopyPutsNodeIdOnClipboard() {
     QVERIFY(QCoro::waitFor(task));
     press("copy");
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("node-42"));
-    QCOMPARE(topKind(), QStringLiteral("FloatingBar"));
+    QCOMPARE(topKind(), std::optional(DialogKind::FloatingBar));
     QCOMPARE(topProps().value("text").toString(), QStringLiteral("copiedPasteboard"));
     QCOMPARE(host()->count(), 1); // the sheet itself closed
     QCOMPARE(sleeps.gates.last()->ms, 2000);
@@ -548,7 +549,7 @@ void TestKitDialogs::openUrlThatCannotOpenSaysSo() {
     QCOMPARE(host()->count(), 0);
 
     QVERIFY(!BaseViewTool::instance()->openUrl(nullptr, "file:///etc/hosts"));
-    QCOMPARE(topKind(), QStringLiteral("Message"));
+    QCOMPARE(topKind(), std::optional(DialogKind::Message));
     QCOMPARE(topProps().value("title").toString(), QStringLiteral("openUrlError"));
     QCOMPARE(topProps().value("message").toString(), QStringLiteral("file:///etc/hosts"));
     QCOMPARE(launched, QStringList{"https://halvo.network/x"});
@@ -565,7 +566,7 @@ void TestKitDialogs::bindingDialogConfirmCallsThenCloses() {
     int dialogsWhenCalled = -1;
     Indicators::instance()->showBindingDialog("m@example.org", "0xabc",
                                               [&] { dialogsWhenCalled = host()->count(); });
-    QCOMPARE(topKind(), QStringLiteral("Binding"));
+    QCOMPARE(topKind(), std::optional(DialogKind::Binding));
     QCOMPARE(topProps().value("email").toString(), QStringLiteral("m@example.org"));
     press("confirm");
     QCOMPARE(dialogsWhenCalled, 1);

@@ -1,10 +1,10 @@
 // Conversions shared by the views, the rich-text mark-up, the link check and the decisions of
 // the text scroller.
-#include "Extensions.h"
-#include "KitFormat.h"
-#include "RichTxtDecodeManager.h"
-#include "TextScrollLogic.h"
-#include "UrlLauncher.h"
+#include "kit/Extensions.h"
+#include "kit/KitFormat.h"
+#include "kit/RichTxtDecodeManager.h"
+#include "kit/TextScrollLogic.h"
+#include "kit/UrlLauncher.h"
 
 #include <QTest>
 

@@ -1,16 +1,19 @@
 // Every view of the kit loads without QML errors, headless: the dialogs and sheets through the
 // overlay as the helpers open them, and the small shared views on their own.
-#include "CustomToast.h"
-#include "DialogActionRunHelper.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogConfirmTipHelper.h"
-#include "DialogDeviceInfoHelper.h"
-#include "DialogHost.h"
-#include "DialogIP5ErrorHelper.h"
-#include "DialogSuccessfullyFailureHelper.h"
-#include "DialogTipHelper.h"
-#include "Indicators.h"
-#include "KitEnvironment.h"
+#include "kit/CustomToast.h"
+#include "kit/DialogActionRunHelper.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogDeviceInfoHelper.h"
+#include "kit/DialogHost.h"
+#include "kit/DialogIP5ErrorHelper.h"
+#include "kit/DialogKind.h"
+#include "kit/DialogSuccessfullyFailureHelper.h"
+#include "kit/DialogTipHelper.h"
+#include "kit/Indicators.h"
+#include "kit/KitEnvironment.h"
+
+#include "QuickViewFixture.h"
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -22,7 +25,7 @@
 
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 struct NodeEnvironment : KitEnvironment {
@@ -56,37 +59,18 @@ Q_DECLARE_METATYPE(Opener)
 class TestKitQml : public QObject {
     Q_OBJECT
 
-    QQuickView *view = nullptr;
-    QList<QQmlError> errors;
+    QuickViewFixture fixture;
+    QList<QQmlError> &errors = fixture.errors;
 
     QQuickItem *load(const QByteArray &qml) {
-        QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nimport Halvo\n" + qml,
-                          QUrl(QStringLiteral("qrc:/kit_test_view.qml")));
-        if (component.isError()) {
-            errors << component.errors();
-            return nullptr;
-        }
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (item)
-            item->setParentItem(view->contentItem());
-        return item;
+        return fixture.create(qml, QStringLiteral("kit_test_view.qml"));
     }
 
 private slots:
-    void initTestCase() {
-        view = new QQuickView;
-        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        connect(view->engine(), &QQmlEngine::warnings, this,
-                [this](const QList<QQmlError> &list) { errors << list; });
-        view->resize(1200, 760);
-        view->setColor(Qt::black);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-    }
+    void initTestCase() { QVERIFY(fixture.open({1200, 760})); }
     void cleanupTestCase() {
         DialogHost::instance()->closeAll();
-        delete view;
+        fixture.close();
     }
     void init() { errors.clear(); }
     void cleanup() {
@@ -100,6 +84,7 @@ private slots:
     void overlayShowsEachDialog_data();
     void overlayShowsEachDialog();
     void toastsShowInTheOverlay();
+    void everyDialogKindHasAView();
     void sharedViewsLoad_data();
     void sharedViewsLoad();
     void countdownColumnsAndSeparators();
@@ -168,6 +153,22 @@ void TestKitQml::overlayShowsEachDialog() {
     QVERIFY2(texts.contains(expectedText), qPrintable(texts.join(" | ")));
     DialogHost::instance()->closeAll();
     QTRY_VERIFY(!findNamed(overlay, objectName));
+    delete overlay;
+    QVERIFY(errors.isEmpty());
+}
+
+// A kind the overlay has no view for would open an invisible dialog that nobody can close.
+void TestKitQml::everyDialogKindHasAView() {
+    QQuickItem *overlay = load("KitOverlay { width: 1200; height: 760 }");
+    QVERIFY(overlay);
+    const QMetaEnum kinds = QMetaEnum::fromType<DialogKind::Kind>();
+    for (int i = 0; i < kinds.keyCount(); ++i) {
+        const auto kind = DialogKind::Kind(kinds.value(i));
+        QVariant view;
+        QVERIFY(QMetaObject::invokeMethod(overlay, "viewFor", Q_RETURN_ARG(QVariant, view),
+                                          Q_ARG(QVariant, int(kind))));
+        QVERIFY2(view.value<QObject *>() != nullptr, kinds.key(i));
+    }
     delete overlay;
     QVERIFY(errors.isEmpty());
 }

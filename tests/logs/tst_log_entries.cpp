@@ -2,9 +2,9 @@
 // for every other line: on a table of tricky lines both give what the full parser gives (and a
 // general JSON decoder, where the line is plain JSON), and a file mixing both kinds of lines
 // read in pieces at once gives every entry in the right place.
-#include "LogEntries.h"
-#include "LogLineParser.h"
-#include "LogLineScanner.h"
+#include "logs/LogEntries.h"
+#include "logs/LogLineParser.h"
+#include "logs/LogLineScanner.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 // Reading log files (order, missing file, malformed lines, large files), trimming "edge.log" at
 // the four-day cut-off, and the cleaner of daily files.
-#include "FolderUtils.h"
-#include "IsoDateTime.h"
-#include "LogLineParser.h"
-#include "LogManager.h"
-#include "LogManager2.h"
+#include "logs/FolderUtils.h"
+#include "logs/IsoDateTime.h"
+#include "logs/LogLineParser.h"
+#include "logs/LogManager.h"
+#include "logs/LogManager2.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Collecting the named loggers' records, saving them to the day's file (including across
 // midnight), the save timer's guard, and "app_log.txt".
-#include "FileUtils.h"
-#include "FolderUtils.h"
-#include "LogCategories.h"
-#include "LogManager.h"
+#include "logs/FileUtils.h"
+#include "logs/FolderUtils.h"
+#include "logs/LogCategories.h"
+#include "logs/LogManager.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Stands in for the program in the restart test: each start appends its process id to the
 // file named by PROBE_FILE; the first start asks for a restart, the second one ends.
-#include "NativeTool.h"
-#include "PlatformLog.h"
+#include "platform/NativeTool.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

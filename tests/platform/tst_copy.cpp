@@ -1,9 +1,9 @@
 // The copy of the storage folder: its results, its stop, the one tracked copy, and the
 // "copyFileStatus" rules of the migration.
 #include "FolderFixture.h"
-#include "FolderMoveUtils.h"
-#include "NativeTool.h"
-#include "PlatformLog.h"
+#include "platform/FolderMoveUtils.h"
+#include "platform/NativeTool.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -2,9 +2,9 @@
 // links pointing out of the folder, trees deeper than a path can name, folders that vanish
 // while they are walked.
 #include "FolderFixture.h"
-#include "FolderMoveUtils.h"
-#include "NativeTool.h"
-#include "PlatformLog.h"
+#include "platform/FolderMoveUtils.h"
+#include "platform/NativeTool.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>

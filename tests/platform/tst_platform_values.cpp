@@ -1,8 +1,8 @@
 // The pure pieces of the shell utilities: the rounding of gigabyte values and the readers of
 // the system's network and release texts.
-#include "DeviceInfoUtil.h"
-#include "NetworkOutputParser.h"
-#include "ToFixedTwo.h"
+#include "platform/DeviceInfoUtil.h"
+#include "platform/NetworkOutputParser.h"
+#include "platform/ToFixedTwo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Disk space, the network in use, the Internet check, the device information and the restart
 // of the program, on this machine.
-#include "AppInfo.h"
-#include "ConnectivityUtils.h"
-#include "DeviceInfoUtil.h"
-#include "NativeTool.h"
-#include "PlatformLog.h"
-#include "ToFixedTwo.h"
+#include "core/AppInfo.h"
+#include "platform/ConnectivityUtils.h"
+#include "platform/DeviceInfoUtil.h"
+#include "platform/NativeTool.h"
+#include "platform/PlatformLog.h"
+#include "platform/ToFixedTwo.h"
 
 #include <QCoroTask>
 #include <QFile>

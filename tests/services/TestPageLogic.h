@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageBaseLogic.h"
+#include "services/PageBaseLogic.h"
 
 #include <QObject>
 #include <QString>

@@ -1,15 +1,15 @@
 // The page base: a page gets its logic by name (made and registered the first time, reused
 // later), takes the logic's state, and refuses a second logic or state.
-#include "BasePage.h"
-#include "ServiceRegistry.h"
 #include "TestPageLogic.h"
+#include "core/ServiceRegistry.h"
+#include "services/BasePage.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 class TstBasePage : public QObject {
     Q_OBJECT
@@ -54,7 +54,8 @@ private slots:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQml\nimport Halvo\nQtObject {\n"
+        component.setData("import QtQml\nimport Halvo.Kit\nimport Halvo.Bridge\nimport "
+                          "Halvo.Services\nimport Halvo.Home\nQtObject {\n"
                           "  property BasePage base: BasePage { logicType: \"TestPageLogic\" }\n"
                           "  property string title: base.state.title\n"
                           "  function rename() { base.logicType = \"TestPageLogic\" }\n"

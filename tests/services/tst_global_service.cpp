@@ -1,6 +1,6 @@
-#include "../kit/ManualSleeps.h"
-#include "GlobalService.h"
-#include "ServiceRegistry.h"
+#include "ManualSleeps.h"
+#include "core/ServiceRegistry.h"
+#include "services/GlobalService.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +59,32 @@ private slots:
         QCOMPARE(&GlobalService::instance(), made);
         ServiceRegistry::remove<GlobalService>();
         QVERIFY(ServiceRegistry::find<GlobalService>() == nullptr);
+    }
+
+    // A test's own object swaps the run's one without being owned; the exit path's clear frees
+    // the owned ones newest first, so a service may still use an older one while it goes.
+    void registrySwapsAndClearsNewestFirst() {
+        QStringList gone;
+        struct Older : QObject {
+            QStringList *log;
+            ~Older() override { *log << "older"; }
+        };
+        struct Newer : QObject {
+            QStringList *log;
+            ~Newer() override {
+                *log << (ServiceRegistry::find<Older>() ? "newer, older still there" : "newer");
+            }
+        };
+        auto *older = ServiceRegistry::put(std::make_unique<Older>());
+        older->log = &gone;
+        ServiceRegistry::put(std::make_unique<Newer>())->log = &gone;
+        GlobalService mine(nullptr);
+        ServiceRegistry::use<GlobalService>(&mine);
+        QCOMPARE(&GlobalService::instance(), &mine);
+        ServiceRegistry::clear();
+        QCOMPARE(gone, (QStringList{"newer, older still there", "older"}));
+        QVERIFY(ServiceRegistry::find<GlobalService>() == nullptr); // and `mine` is still alive
+        QCOMPARE(mine.tick(), 0);
     }
 };
 

@@ -1,18 +1,18 @@
 // The settings pages' shared flow against the real engine and a local network: sending the
 // configuration, restarting a node that runs (online or not), starting one that does not, and
 // the offer to restart the program when the node does not come back.
-#include "BridgeError.h"
-#include "DaemonBridge.h"
-#include "DialogHost.h"
-#include "Indicators.h"
-#include "LangTranslations.h"
-#include "NativeL2.h"
-#include "PageBaseLogic.h"
 #include "TestPageLogic.h"
+#include "bridge/BridgeError.h"
+#include "bridge/DaemonBridge.h"
+#include "ffi/NativeL2.h"
+#include "kit/DialogHost.h"
+#include "kit/Indicators.h"
+#include "services/LangTranslations.h"
+#include "services/PageBaseLogic.h"
 
-#include "../bridge/RunTask.h"
-#include "../kit/ManualSleeps.h"
 #include "DevnetProcess.h"
+#include "ManualSleeps.h"
+#include "RunTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ void stopNode() {
     runTask(NativeL2::instance().jsonCall(QStringLiteral(R"({"method":"stopDaemon","JSONParams":""})")));
 }
 
-QVariantMap dialogProps(const QString &kind) {
+QVariantMap dialogProps(DialogKind::Kind kind) {
     return DialogHost::instance()->props(DialogHost::instance()->topmost(kind));
 }
 
@@ -122,10 +122,11 @@ void TstPageBaseLogic::sendReportsEveryCompletedSend() {
 
     QCOMPARE(results, QList<bool>{true});
     if (message.isEmpty()) {
-        QCOMPARE(DialogHost::instance()->topmost(QStringLiteral("Message")), 0);
+        QCOMPARE(DialogHost::instance()->topmost(DialogKind::Message), 0);
     } else {
-        QCOMPARE(dialogProps("Message").value("title").toString(), QStringLiteral("Failed to Save"));
-        QCOMPARE(dialogProps("Message").value("message").toString(), message);
+        QCOMPARE(dialogProps(DialogKind::Message).value("title").toString(),
+                 QStringLiteral("Failed to Save"));
+        QCOMPARE(dialogProps(DialogKind::Message).value("message").toString(), message);
     }
 }
 
@@ -136,8 +137,8 @@ void TstPageBaseLogic::sendThatFailsReportsFalse() {
     QList<bool> results;
     runTask(logic.onChangeWriteDaemonCfgs(nullptr, &bridge, [&](bool ok) { results.append(ok); }));
     QCOMPARE(results, QList<bool>{false});
-    QCOMPARE(dialogProps("Message").value("title").toString(), QStringLiteral("Failed to Save"));
-    QVERIFY(!dialogProps("Message").value("message").toString().isEmpty());
+    QCOMPARE(dialogProps(DialogKind::Message).value("title").toString(), QStringLiteral("Failed to Save"));
+    QVERIFY(!dialogProps(DialogKind::Message).value("message").toString().isEmpty());
     QTRY_VERIFY(bridge.hasCfgs());
 }
 
@@ -157,11 +158,11 @@ void TstPageBaseLogic::onlineNodeIsCheckedThenDone() {
     QTRY_COMPARE(sleeps.count(), 1);
     QCOMPARE(sleeps.gates.at(0)->ms, 2000);
     QVERIFY(waitingShown());
-    QCOMPARE(dialogProps("Loading").value("text").toString(), QStringLiteral("Modifying..."));
+    QCOMPARE(dialogProps(DialogKind::Loading).value("text").toString(), QStringLiteral("Modifying..."));
     sleeps.end(0);
     QTRY_COMPARE(done, 1);
     QVERIFY(!waitingShown());
-    QCOMPARE(DialogHost::instance()->topmost(QStringLiteral("ConfirmTip")), 0);
+    QCOMPARE(DialogHost::instance()->topmost(DialogKind::ConfirmTip), 0);
 }
 
 // The network goes away after the start: the node runs but stays offline. It is restarted five
@@ -204,7 +205,7 @@ void TstPageBaseLogic::offlineNodeIsRestartedFiveTimesThenOffer() {
     QCOMPARE(sleeps.count(), 5);
     QCOMPARE(done, 0);
     QVERIFY(!waitingShown());
-    QCOMPARE(DialogHost::instance()->topmost(QStringLiteral("ConfirmTip")) != 0, pageStays);
+    QCOMPARE(DialogHost::instance()->topmost(DialogKind::ConfirmTip) != 0, pageStays);
 }
 
 // A node that does not run is started; when it then runs online the page is done, otherwise
@@ -231,12 +232,12 @@ void TstPageBaseLogic::stoppedNodeIsStarted() {
     int done = 0;
     auto task = logic.onRestartAfter(&page, bridge.get(), [&] { ++done; });
     QVERIFY(waitingShown());
-    QCOMPARE(dialogProps("Loading").value("text").toString(), QStringLiteral("Modifying..."));
+    QCOMPARE(dialogProps(DialogKind::Loading).value("text").toString(), QStringLiteral("Modifying..."));
     QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 20000);
     QVERIFY(!waitingShown());
     QVERIFY(engineState().value("running").toBool());
     QCOMPARE(done, networkUp ? 1 : 0);
-    QCOMPARE(DialogHost::instance()->topmost(QStringLiteral("ConfirmTip")) != 0, !networkUp);
+    QCOMPARE(DialogHost::instance()->topmost(DialogKind::ConfirmTip) != 0, !networkUp);
 }
 
 // The offer: its title, text and only button; confirming restarts the program.
@@ -245,7 +246,7 @@ void TstPageBaseLogic::offerHasNoCancelAndRestartsTheProgram() {
     QObject page;
     const int id = logic.onCloseAndStart(&page);
     QVERIFY(DialogHost::instance()->isOpen(id));
-    QCOMPARE(DialogHost::instance()->kind(id), QStringLiteral("ConfirmTip"));
+    QCOMPARE(DialogHost::instance()->kind(id), std::optional(DialogKind::ConfirmTip));
     const QVariantMap props = DialogHost::instance()->props(id);
     QCOMPARE(props.value("title").toString(), QStringLiteral("Friendly Reminder"));
     QCOMPARE(props.value("content").toString(),

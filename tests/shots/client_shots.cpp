@@ -6,15 +6,17 @@
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
 // scripts/screenshot prepares it, a local network and the assets pointing at it.
-#include "AppStart.h"
-#include "AppWiring.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogDeviceInfoHelper.h"
-#include "DialogHost.h"
-#include "ErrorCode.h"
-#include "GlobalService.h"
-#include "MinerBridge.h"
-#include "StateMyApp.h"
+#include "bridge/ErrorCode.h"
+#include "bridge/MinerBridge.h"
+#include "core/ServiceRegistry.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogDeviceInfoHelper.h"
+#include "kit/DialogHost.h"
+#include "pages/home/StateNodeStatusCard.h"
+#include "services/GlobalService.h"
+#include "startup/AppStart.h"
+#include "startup/AppWiring.h"
+#include "startup/StateMyApp.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,7 +32,7 @@
 #include <cstdio>
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+#include "startup/QmlPlugins.h"
 
 namespace {
 
@@ -112,7 +114,8 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     }
     GlobalService &global = GlobalService::instance();
     if (!(global.running() && global.online()))
-        QMetaObject::invokeMethod(card, "_onAction", Q_ARG(int, 0));
+        QMetaObject::invokeMethod(card, "_onAction",
+                                  Q_ARG(StateNodeStatusCard::ActionKind, StateNodeStatusCard::Start));
     if (!waitFor([&] { return global.running() && global.online() && !global.loadingWaiting(); }, 60000)) {
         say(QStringLiteral("the node did not come online within 60 s"));
         DialogHost::instance()->closeAll();
@@ -120,7 +123,7 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     // The rewards arrive with the first poll after the node id is known.
     const bool rewards = waitFor(
         [] {
-            MinerBridge *miner = AppWiring::minerBridge();
+            MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
             return miner != nullptr && !miner->nodeId.isEmpty() && miner->minerInfo.totalIncome > 0;
         },
         60000);

@@ -1,8 +1,8 @@
 // The migration history: the record's binary form byte for byte, records surviving a reopen
 // of the store, partial updates, the order of the list, and a damaged record in the database.
-#include "FolderUtils.h"
-#include "HiveUtils.h"
-#include "TableHistoryAdapter.h"
+#include "logs/FolderUtils.h"
+#include "store/HiveUtils.h"
+#include "store/TableHistoryAdapter.h"
 
 #include <QCoroTask>
 #include <QDir>

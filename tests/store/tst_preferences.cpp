@@ -1,11 +1,11 @@
 // The preferences store: texts and booleans kept across a reopen, a damaged file refused, a
 // failed write reported to the caller, and start-up replacing a damaged file and saying so in
 // "app_log.txt".
-#include "FileUtils.h"
-#include "FolderUtils.h"
-#include "HiveUtils.h"
-#include "LaunchBeforeCommand.h"
-#include "PreferencesHelper.h"
+#include "logs/FileUtils.h"
+#include "logs/FolderUtils.h"
+#include "startup/LaunchBeforeCommand.h"
+#include "store/HiveUtils.h"
+#include "store/PreferencesHelper.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,16 +1,17 @@
-#include "BridgeMgr.h"
+#include "bridge/BridgeMgr.h"
 
-#include "AppInfo.h"
-#include "BridgeError.h"
-#include "DaemonBridge.h"
-#include "FolderUtils.h"
+#include "core/ServiceRegistry.h"
+
+#include "bridge/BridgeError.h"
+#include "bridge/DaemonBridge.h"
+#include "core/AppInfo.h"
+#include "logs/FolderUtils.h"
 
 #include <QDir>
 
 QString BridgeMgr::_appDocPath;
 QString BridgeMgr::_appStorageDocPath;
 QString BridgeMgr::_appVersion;
-DaemonBridge *BridgeMgr::_dBridge = nullptr;
 BridgeMgr::LogManagerStep BridgeMgr::_logManagerStep = nullptr;
 BridgeMgr::MinerBridgeStep BridgeMgr::_minerBridgeStep = nullptr;
 
@@ -65,10 +66,8 @@ void BridgeMgr::initVersionInfo() {
 }
 
 DaemonBridge &BridgeMgr::dBridge() {
-    // Lives for the whole run; never destroyed, so no engine reply can outlive it.
-    if (_dBridge == nullptr)
-        _dBridge = new DaemonBridge();
-    return *_dBridge;
+    // Lives until the exit path, which stops the channel before it empties the registry.
+    return ServiceRegistry::instance<DaemonBridge>();
 }
 
 void BridgeMgr::setLogManagerStep(LogManagerStep step) {

@@ -38,7 +38,6 @@ private:
     static QString _appDocPath;
     static QString _appStorageDocPath;
     static QString _appVersion;
-    static DaemonBridge *_dBridge;
     static LogManagerStep _logManagerStep;
     static MinerBridgeStep _minerBridgeStep;
 };

@@ -1,11 +1,13 @@
-#include "DaemonBridge.h"
+#include "bridge/DaemonBridge.h"
 
-#include "AssetPaths.h"
-#include "BridgeError.h"
-#include "BridgeMgr.h"
-#include "EdgeStateHook.h"
-#include "LogCategories.h"
-#include "LogManager.h"
+#include "core/Detach.h"
+
+#include "bridge/BridgeError.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/EdgeStateHook.h"
+#include "core/AssetPaths.h"
+#include "logs/LogCategories.h"
+#include "logs/LogManager.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -18,7 +20,6 @@
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
-
 
 namespace {
 
@@ -157,13 +158,13 @@ QCoro::Task<> DaemonBridge::init() {
     _stateTimer->setInterval(_statePollInterval);
     connect(_stateTimer, &QTimer::timeout, this, [this] {
         if (!_isChecking)
-            _checkEdgeExeState();
+            detach(_checkEdgeExeState(), this, QStringLiteral("edge state check"));
     });
     _stateTimer->start();
-    _checkEdgeExeState();
+    detach(_checkEdgeExeState(), this, QStringLiteral("edge state check"));
     try {
         if (cfgs().id().isEmpty())
-            _setConfig();
+            detach(_setConfig(), this, QStringLiteral("first configuration"));
     } catch (const std::exception &error) {
         qDebug().noquote().nospace() << "loadDaemonConfig=error=" << error.what();
     }

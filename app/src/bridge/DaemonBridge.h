@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DaemonCfgs.h"
-#include "DaemonRunResult.h"
-#include "ListenAble.h"
-#include "NativeL2.h"
+#include "bridge/DaemonCfgs.h"
+#include "bridge/DaemonRunResult.h"
+#include "bridge/ListenAble.h"
+#include "ffi/NativeL2.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "DaemonCfgs.h"
+#include "bridge/DaemonCfgs.h"
 
-#include "BridgeError.h"
-#include "BridgeMgr.h"
+#include "bridge/BridgeError.h"
+#include "bridge/BridgeMgr.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "ErrorCode.h"
+#include "bridge/ErrorCode.h"
 
 #include <array>
 

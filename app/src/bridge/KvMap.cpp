@@ -1,6 +1,6 @@
-#include "KvMap.h"
+#include "bridge/KvMap.h"
 
-#include "BridgeError.h"
+#include "bridge/BridgeError.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TomlSection.h"
+#include "bridge/TomlSection.h"
 
 #include <QString>
 

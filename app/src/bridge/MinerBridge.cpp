@@ -1,9 +1,11 @@
-#include "MinerBridge.h"
+#include "bridge/MinerBridge.h"
 
-#include "DaemonBridge.h"
-#include "DaemonCfgs.h"
-#include "HttpExchange.h"
-#include "LogCategories.h"
+#include "core/Detach.h"
+
+#include "bridge/DaemonBridge.h"
+#include "bridge/DaemonCfgs.h"
+#include "http/HttpExchange.h"
+#include "logs/LogCategories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -101,7 +103,7 @@ void MinerBridge::activate() {
         connect(_timerUpdateIncome, &QTimer::timeout, this, &MinerBridge::onIncomeTick);
         _timerUpdateIncome->start();
     }
-    pullInfo();
+    detach(pullInfo(), this, QStringLiteral("node info poll"));
 }
 
 void MinerBridge::onIncomeTick() {
@@ -109,7 +111,7 @@ void MinerBridge::onIncomeTick() {
     if (today > _currentDay) {
         _currentDay = today;
         minerInfo.todayIncome = 0;
-        pullInfo();
+        detach(pullInfo(), this, QStringLiteral("node info poll"));
     }
     // Today's reward grows only while the node is online; the views hear of it every step.
     if (_daemon != nullptr && _daemon->online)

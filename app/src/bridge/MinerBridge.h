@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MinerInfo.h"
-#include "TimeManager.h"
+#include "bridge/MinerInfo.h"
+#include "bridge/TimeManager.h"
 
 #include <QCoroTask>
 #include <QDateTime>

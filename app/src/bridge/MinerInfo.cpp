@@ -1,7 +1,7 @@
-#include "MinerInfo.h"
+#include "bridge/MinerInfo.h"
 
-#include "LogCategories.h"
-#include "TimeManager.h"
+#include "bridge/TimeManager.h"
+#include "logs/LogCategories.h"
 
 #include <QDate>
 #include <QJSEngine>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IncomeData.h"
-#include "ListenAble.h"
+#include "bridge/IncomeData.h"
+#include "bridge/ListenAble.h"
 
 #include <QDateTime>
 #include <QJsonObject>

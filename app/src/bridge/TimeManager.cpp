@@ -1,8 +1,9 @@
-#include "TimeManager.h"
+#include "bridge/TimeManager.h"
+
+#include "core/ServiceRegistry.h"
 
 TimeManager &TimeManager::instance() {
-    static TimeManager manager;
-    return manager;
+    return ServiceRegistry::instance<TimeManager>();
 }
 
 TimeManager::TimeManager(std::function<QDateTime()> clock) : _clock(std::move(clock)), _lastDay(_clock()) {}

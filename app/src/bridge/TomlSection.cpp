@@ -1,4 +1,4 @@
-#include "TomlSection.h"
+#include "bridge/TomlSection.h"
 
 #include <algorithm>
 

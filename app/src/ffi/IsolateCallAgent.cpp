@@ -1,13 +1,16 @@
-#include "IsolateCallAgent.h"
+#include "ffi/IsolateCallAgent.h"
 
-#include "IsolateWorker.h"
+#include "core/ServiceRegistry.h"
+
+#include "ffi/IsolateWorker.h"
 
 #include <QCoroSignal>
 
 IsolateCallAgent &IsolateCallAgent::instance() {
-    // Lives for the whole run, like the worker thread it owns.
-    static IsolateCallAgent *agent = new IsolateCallAgent(QStringLiteral("nodecore"));
-    return *agent;
+    // Lives until the exit path empties the registry, like the worker thread it owns.
+    if (IsolateCallAgent *agent = ServiceRegistry::find<IsolateCallAgent>())
+        return *agent;
+    return *ServiceRegistry::put(std::make_unique<IsolateCallAgent>(QStringLiteral("nodecore")));
 }
 
 IsolateCallAgent::IsolateCallAgent(QString libraryName, QObject *parent) : QObject(parent) {

@@ -1,7 +1,7 @@
-#include "IsolateWorker.h"
+#include "ffi/IsolateWorker.h"
 
-#include "JSONCallExecutor.h"
-#include "NativeBinder.h"
+#include "ffi/JSONCallExecutor.h"
+#include "ffi/NativeBinder.h"
 
 IsolateWorker::IsolateWorker(QString libraryName) : _libraryName(std::move(libraryName)) {}
 

@@ -1,6 +1,6 @@
-#include "JSONCallExecutor.h"
+#include "ffi/JSONCallExecutor.h"
 
-#include "NativeBinder.h"
+#include "ffi/NativeBinder.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JSONCallMessages.h"
+#include "ffi/JSONCallMessages.h"
 
 class NativeBinder;
 

@@ -1,4 +1,4 @@
-#include "NativeBinder.h"
+#include "ffi/NativeBinder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Nativel2Bindings.h"
+#include "ffi/Nativel2Bindings.h"
 
 #include <QLibrary>
 #include <QString>

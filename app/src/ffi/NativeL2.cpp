@@ -1,10 +1,11 @@
-#include "NativeL2.h"
+#include "ffi/NativeL2.h"
 
-#include "IsolateCallAgent.h"
+#include "core/ServiceRegistry.h"
+
+#include "ffi/IsolateCallAgent.h"
 
 NativeL2 &NativeL2::instance() {
-    static NativeL2 native;
-    return native;
+    return ServiceRegistry::instance<NativeL2>();
 }
 
 QCoro::Task<QString> NativeL2::jsonCall(QString request) {

@@ -1,4 +1,4 @@
-#include "Nativel2Bindings.h"
+#include "ffi/Nativel2Bindings.h"
 
 #include <QLibrary>
 

@@ -1,6 +1,6 @@
-#include "ClientAddresses.h"
+#include "http/ClientAddresses.h"
 
-#include "AssetPaths.h"
+#include "core/AssetPaths.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "DeviceInfoUtilIp.h"
+#include "http/DeviceInfoUtilIp.h"
 
-#include "ClientAddresses.h"
-#include "HTTPClientHelper.h"
+#include "http/ClientAddresses.h"
+#include "http/HTTPClientHelper.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "FileStorageHelper.h"
+#include "http/FileStorageHelper.h"
 
 #include <QCoroFuture>
 #include <QDebug>

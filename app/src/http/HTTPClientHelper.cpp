@@ -1,4 +1,6 @@
-#include "HTTPClientHelper.h"
+#include "http/HTTPClientHelper.h"
+
+#include "core/ServiceRegistry.h"
 
 #include <QDebug>
 #include <QFile>
@@ -9,8 +11,6 @@
 #include <QUrl>
 
 #include <limits>
-
-HTTPClientHelper *HTTPClientHelper::_instance = nullptr;
 
 namespace {
 
@@ -63,9 +63,7 @@ QString quotedFileName(QString name) {
 } // namespace
 
 HTTPClientHelper &HTTPClientHelper::instance() {
-    if (!_instance)
-        _instance = new HTTPClientHelper();
-    return *_instance;
+    return ServiceRegistry::instance<HTTPClientHelper>();
 }
 
 QJsonObject HTTPClientHelper::_handle(const QString &error, int code) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpExchange.h"
+#include "http/HttpExchange.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -45,6 +45,6 @@ public:
     static QString fileNameOf(const QString &path);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     HTTPClientHelper() = default;
-    static HTTPClientHelper *_instance;
 };

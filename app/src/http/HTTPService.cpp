@@ -1,13 +1,13 @@
-#include "HTTPService.h"
+#include "http/HTTPService.h"
 
-#include "ClientAddresses.h"
-#include "NetworkUtils.h"
+#include "core/ServiceRegistry.h"
+
+#include "http/ClientAddresses.h"
+#include "http/NetworkUtils.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QUrl>
-
-HTTPService *HTTPService::_instance = nullptr;
 
 namespace {
 
@@ -49,9 +49,7 @@ std::string utf8(const QString &text) {
 } // namespace
 
 HTTPService &HTTPService::instance() {
-    if (!_instance)
-        _instance = new HTTPService();
-    return *_instance;
+    return ServiceRegistry::instance<HTTPService>();
 }
 
 void HTTPService::setApiUrl(const QString &url) {

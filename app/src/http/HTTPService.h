@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HTTPClientHelper.h"
+#include "http/HTTPClientHelper.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -57,6 +57,6 @@ public:
                                              const QString &benefitLog, const QStringList &pics);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     HTTPService() = default;
-    static HTTPService *_instance;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpClient.h"
-#include "HttpResult.h"
+#include "http/HttpClient.h"
+#include "http/HttpResult.h"
 
 #include <QByteArray>
 #include <QCoroTask>

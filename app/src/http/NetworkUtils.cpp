@@ -1,7 +1,7 @@
-#include "NetworkUtils.h"
+#include "http/NetworkUtils.h"
 
-#include "ClientAddresses.h"
-#include "HTTPClientHelper.h"
+#include "http/ClientAddresses.h"
+#include "http/HTTPClientHelper.h"
 
 #include <QCoroTimer>
 #include <QDebug>

@@ -1,10 +1,11 @@
-#include "BaseStyleMixin.h"
+#include "kit/BaseStyleMixin.h"
 
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/KitSingleton.h"
 
 BaseStyleMixin *BaseStyleMixin::instance() {
-    static auto *_instance = new BaseStyleMixin();
-    return _instance;
+    return &ServiceRegistry::instance<BaseStyleMixin>();
 }
 
 BaseStyleMixin *BaseStyleMixin::create(QQmlEngine *, QJSEngine *) {

@@ -62,6 +62,7 @@ public:
     int dividerHeight() const { return 1; }
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     BaseStyleMixin() = default;
     static QVariantMap style(const QColor &color, int size) {
         return {{QStringLiteral("color"), color}, {QStringLiteral("size"), size}};

@@ -1,18 +1,19 @@
-#include "BaseViewTool.h"
+#include "kit/BaseViewTool.h"
 
-#include "DialogCommonErrorHelper.h"
-#include "DialogSuccessfullyFailureHelper.h"
-#include "Indicators.h"
-#include "KitLinks.h"
-#include "KitSingleton.h"
-#include "UrlLauncher.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogSuccessfullyFailureHelper.h"
+#include "kit/Indicators.h"
+#include "kit/KitLinks.h"
+#include "kit/KitSingleton.h"
+#include "kit/UrlLauncher.h"
 
 #include <QDebug>
 #include <QPointer>
 
 BaseViewTool *BaseViewTool::instance() {
-    static auto *_instance = new BaseViewTool();
-    return _instance;
+    return &ServiceRegistry::instance<BaseViewTool>();
 }
 
 BaseViewTool *BaseViewTool::create(QQmlEngine *, QJSEngine *) {

@@ -29,5 +29,6 @@ public:
     Q_INVOKABLE bool jumpToWeb(QObject *context, const QString &url);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     BaseViewTool() = default;
 };

@@ -1,13 +1,16 @@
-#include "CustomToast.h"
+#include "kit/CustomToast.h"
 
-#include "KitClock.h"
-#include "KitSingleton.h"
+#include "core/Detach.h"
+
+#include "core/ServiceRegistry.h"
+
+#include "kit/KitClock.h"
+#include "kit/KitSingleton.h"
 
 #include <QPointer>
 
 CustomToast *CustomToast::instance() {
-    static auto *_instance = new CustomToast();
-    return _instance;
+    return &ServiceRegistry::instance<CustomToast>();
 }
 
 CustomToast *CustomToast::create(QQmlEngine *, QJSEngine *) {
@@ -44,7 +47,7 @@ QCoro::Task<> CustomToast::toast(QString text, double y) {
 }
 
 void CustomToast::showToast(const QString &text, double y) {
-    toast(text, y);
+    detach(toast(text, y), this, QStringLiteral("toast"));
 }
 
 void CustomToast::setVisible(bool visible) {

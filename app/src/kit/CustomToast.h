@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ToastPosition.h"
+#include "kit/ToastPosition.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -63,6 +63,7 @@ signals:
     void entryPresentChanged();
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     CustomToast() = default;
     void setVisible(bool visible);
     void setEntryPresent(bool present);

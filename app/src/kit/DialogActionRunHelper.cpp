@@ -1,12 +1,13 @@
-#include "DialogActionRunHelper.h"
+#include "kit/DialogActionRunHelper.h"
 
-#include "DialogHost.h"
-#include "JsCallback.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/JsCallback.h"
+#include "kit/KitSingleton.h"
 
 DialogActionRunHelper *DialogActionRunHelper::instance() {
-    static auto *_instance = new DialogActionRunHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogActionRunHelper>();
 }
 
 DialogActionRunHelper *DialogActionRunHelper::create(QQmlEngine *, QJSEngine *) {
@@ -27,7 +28,7 @@ bool DialogActionRunHelper::showBottomSheet(std::function<void()> onConfirm, std
         {QStringLiteral("description"), description},
     };
     DialogHost::instance()->open(
-        QStringLiteral("ActionRun"), props,
+        DialogKind::ActionRun, props,
         [onConfirm = std::move(onConfirm)](int id, const QString &action) {
             DialogHost::instance()->close(id);
             if (action == QLatin1String("confirm") && onConfirm)

@@ -1,14 +1,15 @@
-#include "DialogCommonErrorHelper.h"
+#include "kit/DialogCommonErrorHelper.h"
 
-#include "DialogHost.h"
-#include "FaultGuide.h"
-#include "JsCallback.h"
-#include "KitEnvironment.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/FaultGuide.h"
+#include "kit/JsCallback.h"
+#include "kit/KitEnvironment.h"
+#include "kit/KitSingleton.h"
 
 DialogCommonErrorHelper *DialogCommonErrorHelper::instance() {
-    static auto *_instance = new DialogCommonErrorHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogCommonErrorHelper>();
 }
 
 DialogCommonErrorHelper *DialogCommonErrorHelper::create(QQmlEngine *, QJSEngine *) {
@@ -28,7 +29,7 @@ bool DialogCommonErrorHelper::showBottomSheet(const QVariantMap &map, std::funct
          QLatin1Char('[') + map.value(QStringLiteral("msg")).toString() + QLatin1Char(']')},
     };
     _dialogId = DialogHost::instance()->open(
-        QStringLiteral("CommonError"), props, [this](int id, const QString &action) { onAction(id, action); },
+        DialogKind::CommonError, props, [this](int id, const QString &action) { onAction(id, action); },
         [this]() {
             _dialogId = 0;
             _guard.release();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogGuard.h"
+#include "kit/DialogGuard.h"
 
 #include <QJSValue>
 #include <QObject>
@@ -33,6 +33,7 @@ public:
     int dialogId() const { return _dialogId; }
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogCommonErrorHelper() = default;
     void onAction(int id, const QString &action);
 

@@ -1,12 +1,13 @@
-#include "DialogConfirmTipHelper.h"
+#include "kit/DialogConfirmTipHelper.h"
 
-#include "DialogHost.h"
-#include "JsCallback.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/JsCallback.h"
+#include "kit/KitSingleton.h"
 
 DialogConfirmTipHelper *DialogConfirmTipHelper::instance() {
-    static auto *_instance = new DialogConfirmTipHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogConfirmTipHelper>();
 }
 
 DialogConfirmTipHelper *DialogConfirmTipHelper::create(QQmlEngine *, QJSEngine *) {
@@ -40,7 +41,7 @@ int DialogConfirmTipHelper::openConfirm(const QString &content, DialogFn onConfi
         {QStringLiteral("showLeft"), showLeft},
     };
     const int id =
-        DialogHost::instance()->open(QStringLiteral("ConfirmTip"), props,
+        DialogHost::instance()->open(DialogKind::ConfirmTip, props,
                                      [onConfirm = std::move(onConfirm)](int dialogId, const QString &action) {
                                          if (action == QLatin1String("cancel"))
                                              DialogHost::instance()->close(dialogId);
@@ -75,7 +76,7 @@ int DialogConfirmTipHelper::openConfirmImage(const QString &content, std::functi
         {QStringLiteral("cancelBtn"), cancelBtn},
     };
     return DialogHost::instance()->open(
-        QStringLiteral("ConfirmImage"), props,
+        DialogKind::ConfirmImage, props,
         [onConfirm = std::move(onConfirm)](int dialogId, const QString &action) {
             DialogHost::instance()->close(dialogId);
             if (action == QLatin1String("confirm") && onConfirm)

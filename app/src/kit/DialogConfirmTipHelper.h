@@ -44,6 +44,7 @@ public:
                                        const QString &title, bool cancelBtn);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogConfirmTipHelper() = default;
     int openConfirm(const QString &content, DialogFn onConfirm, const QString &title,
                     const DialogFn &onBuilder, const std::optional<QString> &rightText, bool showLeft);

@@ -1,9 +1,13 @@
-#include "DialogDeviceInfoHelper.h"
+#include "kit/DialogDeviceInfoHelper.h"
 
-#include "DialogHost.h"
-#include "KitClock.h"
-#include "KitEnvironment.h"
-#include "KitSingleton.h"
+#include "core/Detach.h"
+
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/KitClock.h"
+#include "kit/KitEnvironment.h"
+#include "kit/KitSingleton.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -18,7 +22,7 @@ QVariantMap row(const QString &label, const QString &value) {
 // The short bar that confirms a copy, shown for 2 seconds.
 QCoro::Task<> showFloatingBar(QString text) {
     DialogHost *host = DialogHost::instance();
-    const int id = host->open(QStringLiteral("FloatingBar"), {{QStringLiteral("text"), text}}, {});
+    const int id = host->open(DialogKind::FloatingBar, {{QStringLiteral("text"), text}}, {});
     co_await KitClock::sleep(2000);
     host->close(id);
 }
@@ -26,8 +30,7 @@ QCoro::Task<> showFloatingBar(QString text) {
 } // namespace
 
 DialogDeviceInfoHelper *DialogDeviceInfoHelper::instance() {
-    static auto *_instance = new DialogDeviceInfoHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogDeviceInfoHelper>();
 }
 
 DialogDeviceInfoHelper *DialogDeviceInfoHelper::create(QQmlEngine *, QJSEngine *) {
@@ -64,14 +67,15 @@ QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<Q
         {QStringLiteral("note"), tr("device_info_des")},
     };
     DialogHost::instance()->open(
-        QStringLiteral("DeviceStatus"), props,
+        DialogKind::DeviceStatus, props,
         [this, nodeId](int id, const QString &action) { onAction(id, action, nodeId); },
         [this]() { _guard.release(); });
     co_return true;
 }
 
 void DialogDeviceInfoHelper::showDeviceStatus(QObject *context) {
-    showDeviceStatusBottomSheet(QPointer<QObject>(context));
+    detach(showDeviceStatusBottomSheet(QPointer<QObject>(context)), this,
+           QStringLiteral("device status sheet"));
 }
 
 void DialogDeviceInfoHelper::onAction(int id, const QString &action, const QString &nodeId) {

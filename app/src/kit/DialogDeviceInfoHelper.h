@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogGuard.h"
+#include "kit/DialogGuard.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,6 +29,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogDeviceInfoHelper() = default;
     void onAction(int id, const QString &action, const QString &nodeId);
 

@@ -1,17 +1,18 @@
-#include "DialogHost.h"
+#include "kit/DialogHost.h"
 
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/KitSingleton.h"
 
 DialogHost *DialogHost::instance() {
-    static DialogHost *_instance = new DialogHost();
-    return _instance;
+    return &ServiceRegistry::instance<DialogHost>();
 }
 
 DialogHost *DialogHost::create(QQmlEngine *, QJSEngine *) {
     return kitSingleton(instance());
 }
 
-int DialogHost::open(const QString &kind, const QVariantMap &props, ActionFn onAction, ClosedFn onClosed) {
+int DialogHost::open(DialogKind::Kind kind, const QVariantMap &props, ActionFn onAction, ClosedFn onClosed) {
     const int id = _nextId++;
     const int row = int(_entries.size());
     beginInsertRows({}, row, row);
@@ -59,16 +60,18 @@ void DialogHost::update(int id, const QVariantMap &props) {
     emit dataChanged(index(row), index(row), {PropsRole});
 }
 
-int DialogHost::topmost(const QString &kind) const {
+int DialogHost::topmost(DialogKind::Kind kind) const {
     for (auto it = _entries.rbegin(); it != _entries.rend(); ++it)
         if (it->kind == kind)
             return it->id;
     return 0;
 }
 
-QString DialogHost::kind(int id) const {
+std::optional<DialogKind::Kind> DialogHost::kind(int id) const {
     const int row = rowOf(id);
-    return row < 0 ? QString() : _entries[row].kind;
+    if (row < 0)
+        return std::nullopt;
+    return _entries[row].kind;
 }
 
 QVariantMap DialogHost::props(int id) const {
@@ -93,7 +96,7 @@ QVariant DialogHost::data(const QModelIndex &index, int role) const {
     case DialogIdRole:
         return entry.id;
     case KindRole:
-        return entry.kind;
+        return int(entry.kind);
     case PropsRole:
         return entry.props;
     default:

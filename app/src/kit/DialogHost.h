@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kit/DialogKind.h"
+
 #include <QAbstractListModel>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QQmlEngine;
@@ -29,7 +32,7 @@ public:
 
     // Opens a dialog on top of the others and returns its id. `onAction` runs for every press the
     // view reports; `onClosed` runs once, however the dialog goes away.
-    int open(const QString &kind, const QVariantMap &props, ActionFn onAction, ClosedFn onClosed = {});
+    int open(DialogKind::Kind kind, const QVariantMap &props, ActionFn onAction, ClosedFn onClosed = {});
     // Closes the dialog when it is open; nothing otherwise.
     Q_INVOKABLE void close(int id);
     // A button of the dialog's view was pressed.
@@ -40,8 +43,9 @@ public:
 
     int count() const { return int(_entries.size()); }
     // Id of the topmost dialog of that kind, or 0.
-    int topmost(const QString &kind) const;
-    QString kind(int id) const;
+    int topmost(DialogKind::Kind kind) const;
+    // The kind of an open dialog; nothing when it is not open.
+    std::optional<DialogKind::Kind> kind(int id) const;
     QVariantMap props(int id) const;
     // Closes every dialog (tests, and the end of the run).
     void closeAll();
@@ -52,15 +56,16 @@ public:
 
 signals:
     void countChanged();
-    void opened(int id, const QString &kind);
-    void closed(int id, const QString &kind);
+    void opened(int id, DialogKind::Kind kind);
+    void closed(int id, DialogKind::Kind kind);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogHost() = default;
 
     struct Entry {
         int id;
-        QString kind;
+        DialogKind::Kind kind;
         QVariantMap props;
         ActionFn onAction;
         ClosedFn onClosed;

@@ -1,13 +1,14 @@
-#include "DialogIP5ErrorHelper.h"
+#include "kit/DialogIP5ErrorHelper.h"
 
-#include "DialogHost.h"
-#include "FaultGuide.h"
-#include "KitEnvironment.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/FaultGuide.h"
+#include "kit/KitEnvironment.h"
+#include "kit/KitSingleton.h"
 
 DialogIP5ErrorHelper *DialogIP5ErrorHelper::instance() {
-    static auto *_instance = new DialogIP5ErrorHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogIP5ErrorHelper>();
 }
 
 DialogIP5ErrorHelper *DialogIP5ErrorHelper::create(QQmlEngine *, QJSEngine *) {
@@ -24,7 +25,7 @@ bool DialogIP5ErrorHelper::showBottomSheet() {
         {QStringLiteral("msgText"), QLatin1Char('[') + tr("ipLimitErrorDes") + QLatin1Char(']')},
     };
     DialogHost::instance()->open(
-        QStringLiteral("IP5Error"), props,
+        DialogKind::IP5Error, props,
         [this](int id, const QString &action) {
             const bool english = _english;
             DialogHost::instance()->close(id);

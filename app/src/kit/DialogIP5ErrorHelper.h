@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogGuard.h"
+#include "kit/DialogGuard.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +22,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogIP5ErrorHelper() = default;
 
     DialogGuard _guard;

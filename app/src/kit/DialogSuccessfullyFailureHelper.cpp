@@ -1,12 +1,13 @@
-#include "DialogSuccessfullyFailureHelper.h"
+#include "kit/DialogSuccessfullyFailureHelper.h"
 
-#include "DialogHost.h"
-#include "JsCallback.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/JsCallback.h"
+#include "kit/KitSingleton.h"
 
 DialogSuccessfullyFailureHelper *DialogSuccessfullyFailureHelper::instance() {
-    static auto *_instance = new DialogSuccessfullyFailureHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogSuccessfullyFailureHelper>();
 }
 
 DialogSuccessfullyFailureHelper *DialogSuccessfullyFailureHelper::create(QQmlEngine *, QJSEngine *) {
@@ -23,7 +24,7 @@ bool DialogSuccessfullyFailureHelper::showBottomSheet(const QVariantMap &map,
         {QStringLiteral("btn"), map.value(QStringLiteral("btn")).toString()},
     };
     DialogHost::instance()->open(
-        QStringLiteral("SuccessfullyFailure"), props,
+        DialogKind::SuccessfullyFailure, props,
         [callback = std::move(callback)](int id, const QString &action) {
             DialogHost::instance()->close(id);
             if (action == QLatin1String("button") && callback)

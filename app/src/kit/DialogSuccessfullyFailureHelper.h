@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogGuard.h"
+#include "kit/DialogGuard.h"
 
 #include <QJSValue>
 #include <QObject>
@@ -28,6 +28,7 @@ public:
     bool isShowing() const { return _guard.isSet(); }
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogSuccessfullyFailureHelper() = default;
 
     DialogGuard _guard;

@@ -1,12 +1,13 @@
-#include "DialogTipHelper.h"
+#include "kit/DialogTipHelper.h"
 
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/KitSingleton.h"
 
 #include <QDebug>
 
 DialogTipHelper *DialogTipHelper::instance() {
-    static auto *_instance = new DialogTipHelper();
-    return _instance;
+    return &ServiceRegistry::instance<DialogTipHelper>();
 }
 
 DialogTipHelper *DialogTipHelper::create(QQmlEngine *, QJSEngine *) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogGuard.h"
+#include "kit/DialogGuard.h"
 
 #include <QColor>
 #include <QObject>
@@ -51,6 +51,7 @@ signals:
     void toastChanged();
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogTipHelper() = default;
 
     DialogGuard _guard;

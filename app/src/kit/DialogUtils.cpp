@@ -1,12 +1,13 @@
-#include "DialogUtils.h"
+#include "kit/DialogUtils.h"
 
-#include "JsCallback.h"
-#include "KitEnvironment.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/JsCallback.h"
+#include "kit/KitEnvironment.h"
+#include "kit/KitSingleton.h"
 
 DialogUtils *DialogUtils::instance() {
-    static auto *_instance = new DialogUtils();
-    return _instance;
+    return &ServiceRegistry::instance<DialogUtils>();
 }
 
 DialogUtils *DialogUtils::create(QQmlEngine *, QJSEngine *) {

@@ -31,5 +31,6 @@ signals:
     void updateDialogRequested(int height);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     DialogUtils() = default;
 };

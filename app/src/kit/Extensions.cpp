@@ -1,4 +1,4 @@
-#include "Extensions.h"
+#include "kit/Extensions.h"
 
 #include <QLocale>
 #include <QRegularExpression>

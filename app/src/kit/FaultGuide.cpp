@@ -1,7 +1,7 @@
-#include "FaultGuide.h"
+#include "kit/FaultGuide.h"
 
-#include "KitLinks.h"
-#include "UrlLauncher.h"
+#include "kit/KitLinks.h"
+#include "kit/UrlLauncher.h"
 
 #include <QDebug>
 

@@ -1,12 +1,13 @@
-#include "Indicators.h"
+#include "kit/Indicators.h"
 
-#include "DialogHost.h"
-#include "JsCallback.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/DialogHost.h"
+#include "kit/JsCallback.h"
+#include "kit/KitSingleton.h"
 
 Indicators *Indicators::instance() {
-    static auto *_instance = new Indicators();
-    return _instance;
+    return &ServiceRegistry::instance<Indicators>();
 }
 
 Indicators *Indicators::create(QQmlEngine *, QJSEngine *) {
@@ -19,7 +20,7 @@ int Indicators::showMessage(const QString &title, const QString &message) {
         {QStringLiteral("message"), message},
         {QStringLiteral("backText"), tr("back")},
     };
-    return DialogHost::instance()->open(QStringLiteral("Message"), props,
+    return DialogHost::instance()->open(DialogKind::Message, props,
                                         [](int id, const QString &) { DialogHost::instance()->close(id); });
 }
 
@@ -30,7 +31,7 @@ int Indicators::showWaiting(const QString &text) {
         host->update(_waitingId, props);
         return _waitingId;
     }
-    _waitingId = host->open(QStringLiteral("Loading"), props, {});
+    _waitingId = host->open(DialogKind::Loading, props, {});
     return _waitingId;
 }
 
@@ -49,7 +50,7 @@ int Indicators::showBindingDialog(const QString &email, const QString &walletAdd
         {QStringLiteral("walletAddress"), walletAddress},
         {QStringLiteral("confirmText"), tr("confirmBinding")},
     };
-    return DialogHost::instance()->open(QStringLiteral("Binding"), props,
+    return DialogHost::instance()->open(DialogKind::Binding, props,
                                         [onConfirm = std::move(onConfirm)](int id, const QString &action) {
                                             if (action == QLatin1String("confirm") && onConfirm)
                                                 onConfirm();

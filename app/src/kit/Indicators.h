@@ -37,6 +37,7 @@ public:
     int waitingId() const { return _waitingId; }
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     Indicators() = default;
 
     int _waitingId = 0;

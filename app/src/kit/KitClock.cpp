@@ -1,4 +1,4 @@
-#include "KitClock.h"
+#include "kit/KitClock.h"
 
 #include <QCoroTimer>
 #include <QDateTime>

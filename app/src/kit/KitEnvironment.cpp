@@ -1,4 +1,4 @@
-#include "KitEnvironment.h"
+#include "kit/KitEnvironment.h"
 
 #include <QSysInfo>
 

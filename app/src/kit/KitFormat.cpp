@@ -1,16 +1,17 @@
-#include "KitFormat.h"
+#include "kit/KitFormat.h"
 
-#include "AssetPaths.h"
-#include "Extensions.h"
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "core/AssetPaths.h"
+#include "kit/Extensions.h"
+#include "kit/KitSingleton.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
 KitFormat *KitFormat::instance() {
-    static auto *_instance = new KitFormat();
-    return _instance;
+    return &ServiceRegistry::instance<KitFormat>();
 }
 
 KitFormat *KitFormat::create(QQmlEngine *, QJSEngine *) {

@@ -37,5 +37,6 @@ public:
     Q_INVOKABLE static QString assetUrl(const QString &path);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     KitFormat() = default;
 };

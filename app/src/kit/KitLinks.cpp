@@ -1,4 +1,4 @@
-#include "KitLinks.h"
+#include "kit/KitLinks.h"
 
 namespace KitLinks {
 

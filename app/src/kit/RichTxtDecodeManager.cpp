@@ -1,6 +1,8 @@
-#include "RichTxtDecodeManager.h"
+#include "kit/RichTxtDecodeManager.h"
 
-#include "KitSingleton.h"
+#include "core/ServiceRegistry.h"
+
+#include "kit/KitSingleton.h"
 
 namespace {
 
@@ -66,8 +68,7 @@ QVariantMap RichTextData::toJson() const {
 }
 
 RichTxtDecodeManager *RichTxtDecodeManager::instance() {
-    static auto *_instance = new RichTxtDecodeManager();
-    return _instance;
+    return &ServiceRegistry::instance<RichTxtDecodeManager>();
 }
 
 RichTxtDecodeManager *RichTxtDecodeManager::create(QQmlEngine *, QJSEngine *) {

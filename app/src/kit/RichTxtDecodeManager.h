@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RichTextData.h"
+#include "kit/RichTextData.h"
 
 #include <QList>
 #include <QObject>
@@ -32,5 +32,6 @@ public:
     Q_INVOKABLE QString styledText(const QString &text) const;
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     RichTxtDecodeManager() = default;
 };

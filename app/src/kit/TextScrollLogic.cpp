@@ -1,4 +1,4 @@
-#include "TextScrollLogic.h"
+#include "kit/TextScrollLogic.h"
 
 #include <algorithm>
 #include <cmath>

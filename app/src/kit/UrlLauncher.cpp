@@ -1,4 +1,4 @@
-#include "UrlLauncher.h"
+#include "kit/UrlLauncher.h"
 
 #include <QDesktopServices>
 

@@ -1,6 +1,8 @@
-#include "FileUtils.h"
+#include "logs/FileUtils.h"
 
-#include "FolderUtils.h"
+#include "core/ServiceRegistry.h"
+
+#include "logs/FolderUtils.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -23,8 +25,7 @@ void appendLine(const QString &path, const QString &message) {
 } // namespace
 
 FileUtils &FileUtils::instance() {
-    static FileUtils *_instance = new FileUtils();
-    return *_instance;
+    return ServiceRegistry::instance<FileUtils>();
 }
 
 QString FileUtils::logFilePath() {

@@ -20,5 +20,6 @@ public:
     static QByteArray formatLine(const QDateTime &time, const QString &message);
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     FileUtils() = default;
 };

@@ -1,8 +1,9 @@
-#include "FolderUtils.h"
+#include "logs/FolderUtils.h"
 
-#include "IsoDateTime.h"
-#include "LogManager.h"
-#include "PreferencesStore.h"
+#include "core/AppFolders.h"
+#include "logs/IsoDateTime.h"
+#include "logs/LogManager.h"
+#include "store/PreferencesStore.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -13,23 +14,19 @@
 #include <QtConcurrent>
 
 QString FolderUtils::appDocDir() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(appFolderName);
+    return AppFolders::appDocDir();
 }
 
 QString FolderUtils::initAppDocDir() {
-    const QString path = appDocDir();
-    QDir().mkpath(path);
-    return path;
+    return AppFolders::initAppDocDir();
 }
 
 QString FolderUtils::initAppDocDir2() {
-    const QString path = QDir(getCurrentPath()).filePath(appFolderName);
-    QDir().mkpath(path);
-    return path;
+    return AppFolders::initAppDocDir2();
 }
 
 QString FolderUtils::getCurrentPath() {
-    return QDir::currentPath();
+    return AppFolders::currentPath();
 }
 
 void FolderUtils::deletePrefsFileIfExists() {

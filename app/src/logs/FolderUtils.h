@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppFolders.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -11,7 +13,7 @@ class FolderUtils {
 public:
     // The folder that holds the client's own files, under the user's application data and
     // under the working directory.
-    static inline const QString appFolderName = QStringLiteral("halvoL2");
+    static inline const QString appFolderName = AppFolders::appFolderName;
     // The app data directory: the user's application-support folder joined with "halvoL2",
     // created if missing.
     static QString initAppDocDir();

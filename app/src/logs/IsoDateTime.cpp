@@ -1,4 +1,4 @@
-#include "IsoDateTime.h"
+#include "logs/IsoDateTime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "LogCategories.h"
+#include "logs/LogCategories.h"
 
 Q_LOGGING_CATEGORY(lcDaemonBridge, "DaemonBridge")
 Q_LOGGING_CATEGORY(lcMinerBridge, "MinerBridge")

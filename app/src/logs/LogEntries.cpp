@@ -1,8 +1,8 @@
-#include "LogEntries.h"
+#include "logs/LogEntries.h"
 
-#include "LogLineParser.h"
-#include "LogLineScanner.h"
-#include "PageBuffer.h"
+#include "logs/LogLineParser.h"
+#include "logs/LogLineScanner.h"
+#include "logs/PageBuffer.h"
 
 #include <QFile>
 #include <QFuture>

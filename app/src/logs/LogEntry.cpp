@@ -1,4 +1,4 @@
-#include "LogEntry.h"
+#include "logs/LogEntry.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "LogLineParser.h"
+#include "logs/LogLineParser.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogEntry.h"
+#include "logs/LogEntry.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "LogLineScanner.h"
+#include "logs/LogLineScanner.h"
 
 #include <algorithm>
 #include <cstddef>

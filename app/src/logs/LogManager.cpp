@@ -1,6 +1,6 @@
-#include "LogManager.h"
+#include "logs/LogManager.h"
 
-#include "FolderUtils.h"
+#include "logs/FolderUtils.h"
 
 #include <QCoroFuture>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogEntries.h"
-#include "LogEntry.h"
+#include "logs/LogEntries.h"
+#include "logs/LogEntry.h"
 
 #include <QCoroTask>
 #include <QDateTime>

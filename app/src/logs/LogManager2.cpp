@@ -1,7 +1,7 @@
-#include "LogManager2.h"
+#include "logs/LogManager2.h"
 
-#include "IsoDateTime.h"
-#include "LogLineParser.h"
+#include "logs/IsoDateTime.h"
+#include "logs/LogLineParser.h"
 
 #include <QCoroFuture>
 #include <QDebug>

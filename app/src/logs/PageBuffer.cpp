@@ -1,4 +1,4 @@
-#include "PageBuffer.h"
+#include "logs/PageBuffer.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "ConnectivityUtils.h"
+#include "platform/ConnectivityUtils.h"
 
-#include "IcmpEcho.h"
-#include "NativeTool.h"
+#include "platform/IcmpEcho.h"
+#include "platform/NativeTool.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>

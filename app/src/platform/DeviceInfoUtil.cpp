@@ -1,6 +1,6 @@
-#include "DeviceInfoUtil.h"
+#include "platform/DeviceInfoUtil.h"
 
-#include "AppInfo.h"
+#include "core/AppInfo.h"
 
 #include <QCoroFuture>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "FolderMoveUtils.h"
+#include "platform/FolderMoveUtils.h"
 
-#include "FolderWalk.h"
-#include "NativeTool.h"
+#include "platform/FolderWalk.h"
+#include "platform/NativeTool.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The folder walks on Linux (and other POSIX systems): every step is made relative to an open
 // folder descriptor with O_NOFOLLOW, so a link swapped in during the walk is never followed
 // and paths of any length work.
-#include "FolderWalk.h"
+#include "platform/FolderWalk.h"
 
 #ifndef Q_OS_WIN
 

@@ -2,7 +2,7 @@
 // so long paths and names with any characters work. Name-surrogate reparse points (symbolic
 // links, junctions) are never entered; a folder being emptied is held open without delete
 // sharing, so it cannot be swapped for a junction while its entries are removed.
-#include "FolderWalk.h"
+#include "platform/FolderWalk.h"
 
 #ifdef Q_OS_WIN
 

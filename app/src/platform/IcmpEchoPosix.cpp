@@ -1,6 +1,6 @@
 // ICMP echo on Linux: an unprivileged ping socket where the system allows it, else a raw
 // socket (with the privilege for it), else the system's ping program with an argument list.
-#include "IcmpEcho.h"
+#include "platform/IcmpEcho.h"
 
 #ifndef Q_OS_WIN
 

@@ -1,5 +1,5 @@
 // ICMP echo on Windows through the system's ICMP helper (no child process, no privilege).
-#include "IcmpEcho.h"
+#include "platform/IcmpEcho.h"
 
 #ifdef Q_OS_WIN
 

@@ -1,9 +1,9 @@
-#include "NativeTool.h"
+#include "platform/NativeTool.h"
 
-#include "FolderMoveUtils.h"
-#include "FolderWalk.h"
-#include "PlatformLog.h"
-#include "ToFixedTwo.h"
+#include "platform/FolderMoveUtils.h"
+#include "platform/FolderWalk.h"
+#include "platform/PlatformLog.h"
+#include "platform/ToFixedTwo.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

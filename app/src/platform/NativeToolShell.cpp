@@ -1,8 +1,8 @@
 // The shell side of NativeTool: the network interface in use and the restart of the program.
-#include "NativeTool.h"
+#include "platform/NativeTool.h"
 
-#include "NetworkOutputParser.h"
-#include "PlatformLog.h"
+#include "platform/NetworkOutputParser.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QCoroProcess>

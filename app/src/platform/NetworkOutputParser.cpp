@@ -1,4 +1,4 @@
-#include "NetworkOutputParser.h"
+#include "platform/NetworkOutputParser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PlatformLog.h"
+#include "platform/PlatformLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ToFixedTwo.h"
+#include "platform/ToFixedTwo.h"
 
 #include <charconv>
 #include <cmath>

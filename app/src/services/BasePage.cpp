@@ -1,4 +1,4 @@
-#include "BasePage.h"
+#include "services/BasePage.h"
 
 #include <QDebug>
 #include <QJSEngine>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageBaseLogic.h"
-#include "ServiceRegistry.h"
+#include "core/ServiceRegistry.h"
+#include "services/PageBaseLogic.h"
 
 #include <QHash>
 #include <QObject>

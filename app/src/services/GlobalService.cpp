@@ -1,7 +1,9 @@
-#include "GlobalService.h"
+#include "services/GlobalService.h"
 
-#include "KitClock.h"
-#include "ServiceRegistry.h"
+#include "core/Detach.h"
+
+#include "core/ServiceRegistry.h"
+#include "kit/KitClock.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -11,10 +13,9 @@ GlobalService::GlobalService(QObject *parent) : QObject(parent) {}
 GlobalService::~GlobalService() = default;
 
 GlobalService &GlobalService::instance() {
-    auto *service = ServiceRegistry::find<GlobalService>();
-    if (service == nullptr)
-        service = ServiceRegistry::put(std::make_unique<GlobalService>(nullptr));
-    return *service;
+    if (GlobalService *found = ServiceRegistry::find<GlobalService>())
+        return *found;
+    return *ServiceRegistry::put(std::make_unique<GlobalService>(nullptr));
 }
 
 GlobalService *GlobalService::create(QQmlEngine *, QJSEngine *) {
@@ -66,7 +67,7 @@ void GlobalService::startTimer() {
     if (_tickStarted)
         return;
     _tickStarted = true;
-    _runTicks();
+    detach(_runTicks(), this, QStringLiteral("housekeeping tick"));
 }
 
 void GlobalService::_incrementTick() {

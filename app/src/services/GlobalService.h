@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EdgeStateHook.h"
+#include "bridge/EdgeStateHook.h"
 
 #include <QCoroTask>
 #include <QObject>

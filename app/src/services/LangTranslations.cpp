@@ -1,13 +1,13 @@
-#include "LangTranslations.h"
+#include "services/LangTranslations.h"
 
-#include "AssetPaths.h"
+#include "core/ServiceRegistry.h"
+
+#include "core/AssetPaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-LangTranslations *LangTranslations::_instance = nullptr;
 
 namespace {
 const QString fallbackLanguage = QStringLiteral("en");
@@ -31,11 +31,11 @@ LangTranslations::LangTranslations(Tables tables, QObject *parent)
 }
 
 LangTranslations *LangTranslations::instance() {
-    if (_instance == nullptr) {
-        _instance = new LangTranslations(QCoreApplication::instance());
-        QCoreApplication::installTranslator(_instance);
-    }
-    return _instance;
+    if (LangTranslations *found = ServiceRegistry::find<LangTranslations>())
+        return found;
+    LangTranslations *made = ServiceRegistry::put(std::make_unique<LangTranslations>());
+    QCoreApplication::installTranslator(made);
+    return made;
 }
 
 QStringList LangTranslations::tableNames() {

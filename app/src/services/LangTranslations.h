@@ -55,6 +55,4 @@ private:
     QString _countryCode = QStringLiteral("US");
     // The tables in the order the lookup tries them, for the current language.
     QList<Table> _chain;
-
-    static LangTranslations *_instance;
 };

@@ -1,15 +1,17 @@
-#include "LocaleController.h"
+#include "services/LocaleController.h"
 
-#include "LangTranslations.h"
-#include "MemoryLocaleStore.h"
+#include "core/Detach.h"
+
+#include "core/ServiceRegistry.h"
+
+#include "services/LangTranslations.h"
+#include "services/MemoryLocaleStore.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QQmlEngine>
 
 #include <stdexcept>
-
-LocaleController *LocaleController::_instance = nullptr;
 
 namespace {
 bool isEnglishUS(const QString &languageCode, const QString &countryCode) {
@@ -27,16 +29,19 @@ LocaleController::LocaleController(std::shared_ptr<LocaleStore> store, LangTrans
 }
 
 LocaleController *LocaleController::install(std::shared_ptr<LocaleStore> store) {
-    if (_instance != nullptr)
+    if (isInstalled())
         throw std::logic_error("the language controller is already set");
-    _instance = new LocaleController(std::move(store), nullptr, QCoreApplication::instance());
-    return _instance;
+    return ServiceRegistry::put(std::make_unique<LocaleController>(std::move(store)));
+}
+
+bool LocaleController::isInstalled() {
+    return ServiceRegistry::find<LocaleController>() != nullptr;
 }
 
 LocaleController *LocaleController::instance() {
-    if (_instance == nullptr)
-        install(std::make_shared<MemoryLocaleStore>());
-    return _instance;
+    if (LocaleController *found = ServiceRegistry::find<LocaleController>())
+        return found;
+    return install(std::make_shared<MemoryLocaleStore>());
 }
 
 int LocaleController::locale() const {
@@ -82,14 +87,16 @@ QCoro::Task<> LocaleController::changeLocale(QString languageCode, QString count
 }
 
 void LocaleController::setLanguage(const QString &languageCode, const QString &countryCode) {
-    changeLocale(languageCode, countryCode);
+    detach(changeLocale(languageCode, countryCode), this, QStringLiteral("language change"));
 }
 
 void LocaleController::switchLanguage() {
     if (locale() == 1)
-        changeLocale(QStringLiteral("en"), QStringLiteral("US"));
+        detach(changeLocale(QStringLiteral("en"), QStringLiteral("US")), this,
+               QStringLiteral("language change"));
     else
-        changeLocale(QStringLiteral("zh"), QStringLiteral("CN"));
+        detach(changeLocale(QStringLiteral("zh"), QStringLiteral("CN")), this,
+               QStringLiteral("language change"));
 }
 
 void LocaleController::attachEngine(QQmlEngine *engine) {

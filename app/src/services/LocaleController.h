@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocaleStore.h"
+#include "services/LocaleStore.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -34,7 +34,7 @@ public:
     static LocaleController *install(std::shared_ptr<LocaleStore> store);
     // The app-wide controller; created over an in-memory store when none was installed.
     static LocaleController *instance();
-    static bool isInstalled() { return _instance != nullptr; }
+    static bool isInstalled();
 
     int locale() const;
     QString languageCode() const { return _languageCode; }
@@ -69,6 +69,4 @@ private:
     QString _languageCode = QStringLiteral("en");
     QString _countryCode = QStringLiteral("US");
     bool _startedInOtherLanguage = false;
-
-    static LocaleController *_instance;
 };

@@ -1,4 +1,4 @@
-#include "MemoryLocaleStore.h"
+#include "services/MemoryLocaleStore.h"
 
 std::optional<QString> MemoryLocaleStore::text(const QString &key) const {
     const auto it = _entries.constFind(key);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocaleStore.h"
+#include "services/LocaleStore.h"
 
 #include <QHash>
 

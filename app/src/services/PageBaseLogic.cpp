@@ -1,11 +1,11 @@
-#include "PageBaseLogic.h"
+#include "services/PageBaseLogic.h"
 
-#include "DaemonBridge.h"
-#include "DialogConfirmTipHelper.h"
-#include "DialogHost.h"
-#include "Indicators.h"
-#include "KitClock.h"
-#include "NativeTool.h"
+#include "bridge/DaemonBridge.h"
+#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogHost.h"
+#include "kit/Indicators.h"
+#include "kit/KitClock.h"
+#include "platform/NativeTool.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "PreferencesLocaleStore.h"
+#include "services/PreferencesLocaleStore.h"
 
-#include "PreferencesHelper.h"
+#include "store/PreferencesHelper.h"
 
 #include <QDebug>
 

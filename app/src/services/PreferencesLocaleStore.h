@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocaleStore.h"
+#include "services/LocaleStore.h"
 
 // Keeps the language choice in the preferences store, so it survives a restart.
 class PreferencesLocaleStore : public LocaleStore {

@@ -1,12 +1,14 @@
-#include "AppConfig.h"
+#include "startup/AppConfig.h"
 
-#include "AssetPaths.h"
+#include "core/AssetPaths.h"
 
 #include <stdexcept>
 
 KvMap AppConfig::_tomlConfig;
 
-void AppConfig::load() { loadTomlConfig(AssetPaths::asset(QStringLiteral("configs/config.toml"))); }
+void AppConfig::load() {
+    loadTomlConfig(AssetPaths::asset(QStringLiteral("configs/config.toml")));
+}
 
 void AppConfig::loadTomlConfig(const QString &path) {
     try {

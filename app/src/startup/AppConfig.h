@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KvMap.h"
+#include "bridge/KvMap.h"
 
 #include <QString>
 

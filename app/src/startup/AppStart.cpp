@@ -1,9 +1,9 @@
-#include "AppStart.h"
+#include "startup/AppStart.h"
 
-#include "AppWiring.h"
-#include "HiveUtils.h"
-#include "LaunchBeforeCommand.h"
-#include "StateMyApp.h"
+#include "startup/AppWiring.h"
+#include "startup/LaunchBeforeCommand.h"
+#include "startup/StateMyApp.h"
+#include "store/HiveUtils.h"
 
 #include <QApplication>
 #include <QDebug>

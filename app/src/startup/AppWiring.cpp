@@ -1,19 +1,23 @@
-#include "AppWiring.h"
+#include "startup/AppWiring.h"
 
-#include "BridgeMgr.h"
-#include "ConnectivityUtils.h"
-#include "DaemonBridge.h"
-#include "DeviceInfoUtil.h"
-#include "DeviceInfoUtilIp.h"
-#include "FileUtils.h"
-#include "FolderMoveUtils.h"
-#include "GlobalService.h"
-#include "KitEnvironment.h"
-#include "LocaleController.h"
-#include "LogManager.h"
-#include "MinerBridge.h"
-#include "PlatformLog.h"
-#include "PreferencesHelper.h"
+#include "core/Detach.h"
+
+#include "core/ServiceRegistry.h"
+
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
+#include "http/DeviceInfoUtilIp.h"
+#include "kit/KitEnvironment.h"
+#include "logs/FileUtils.h"
+#include "logs/LogManager.h"
+#include "platform/ConnectivityUtils.h"
+#include "platform/DeviceInfoUtil.h"
+#include "platform/FolderMoveUtils.h"
+#include "platform/PlatformLog.h"
+#include "services/GlobalService.h"
+#include "services/LocaleController.h"
+#include "store/PreferencesHelper.h"
 
 #include <QDebug>
 
@@ -23,23 +27,16 @@ namespace {
 
 // The run's log manager, owned for the whole run.
 QCoro::Task<> startLogManager() {
-    static LogManager *manager = nullptr;
-    if (manager == nullptr)
-        manager = new LogManager();
+    LogManager *manager = &ServiceRegistry::instance<LogManager>();
     co_await manager->init();
     manager->activate();
 }
 
-MinerBridge *&runMinerBridge() {
-    static MinerBridge *miner = nullptr;
-    return miner;
-}
-
 // The run's node-info poller, over the daemon bridge's configuration.
 QCoro::Task<> startMinerBridge(DaemonBridge *bridge) {
-    MinerBridge *&miner = runMinerBridge();
+    MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
     if (miner == nullptr)
-        miner = new MinerBridge(bridge);
+        miner = ServiceRegistry::put(std::make_unique<MinerBridge>(bridge));
     if (bridge->hasCfgs())
         miner->init(bridge->cfgs());
     miner->activate();
@@ -80,18 +77,16 @@ public:
 
 namespace AppWiring {
 
-MinerBridge *minerBridge() {
-    return runMinerBridge();
-}
-
 void install() {
     BridgeMgr::dBridge().setStateHook(&GlobalService::instance());
     KitEnvironment::install(std::make_unique<AppKitEnvironment>());
     BridgeMgr::setLogManagerStep(&startLogManager);
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);
     PlatformLog::setWriter([](const QString &line) { FileUtils::instance().writeToLogFile(line); });
-    FolderMoveUtils::setStatusStore(
-        {&preferenceText, [](const QString &key, const QString &value) { storePreferenceText(key, value); }});
+    FolderMoveUtils::setStatusStore({&preferenceText, [](const QString &key, const QString &value) {
+                                         detach(storePreferenceText(key, value), nullptr,
+                                                QStringLiteral("preference ") + key);
+                                     }});
 }
 
 } // namespace AppWiring

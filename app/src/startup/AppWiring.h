@@ -7,7 +7,5 @@ class MinerBridge;
 namespace AppWiring {
 
 void install();
-// The run's node-info poller; null until the bridge manager has started it.
-MinerBridge *minerBridge();
 
 } // namespace AppWiring

@@ -1,8 +1,8 @@
-#include "LaunchAfterCommand.h"
+#include "startup/LaunchAfterCommand.h"
 
-#include "BridgeMgr.h"
-#include "FileUtils.h"
-#include "LocaleController.h"
+#include "bridge/BridgeMgr.h"
+#include "logs/FileUtils.h"
+#include "services/LocaleController.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,15 +1,15 @@
-#include "LaunchBeforeCommand.h"
+#include "startup/LaunchBeforeCommand.h"
 
-#include "AppConfig.h"
-#include "FileUtils.h"
-#include "HTTPService.h"
-#include "FolderUtils.h"
-#include "HiveUtils.h"
-#include "GlobalService.h"
-#include "LocaleController.h"
-#include "MemoryLocaleStore.h"
-#include "PreferencesHelper.h"
-#include "PreferencesLocaleStore.h"
+#include "http/HTTPService.h"
+#include "logs/FileUtils.h"
+#include "logs/FolderUtils.h"
+#include "services/GlobalService.h"
+#include "services/LocaleController.h"
+#include "services/MemoryLocaleStore.h"
+#include "services/PreferencesLocaleStore.h"
+#include "startup/AppConfig.h"
+#include "store/HiveUtils.h"
+#include "store/PreferencesHelper.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "StartupMarks.h"
+#include "startup/StartupMarks.h"
 
 #include <QElapsedTimer>
 #include <QtGlobal>

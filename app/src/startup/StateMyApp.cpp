@@ -1,13 +1,13 @@
-#include "StateMyApp.h"
+#include "startup/StateMyApp.h"
 
-#include "AppInfo.h"
-#include "AssetPaths.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "LangTranslations.h"
-#include "LaunchAfterCommand.h"
-#include "LocaleController.h"
-#include "StartupMarks.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "core/AppInfo.h"
+#include "core/AssetPaths.h"
+#include "services/LangTranslations.h"
+#include "services/LocaleController.h"
+#include "startup/LaunchAfterCommand.h"
+#include "startup/StartupMarks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +51,7 @@ void StateMyApp::start() {
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     _engine->rootContext()->setContextProperty(QStringLiteral("appState"), this);
     _engine->rootContext()->setContextProperty(QStringLiteral("assetsUrl"), AssetPaths::assetUrl(QString()));
-    _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Halvo/qml/MyApp.qml")));
+    _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Halvo/App/MyApp.qml")));
     const auto roots = _engine->rootObjects();
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window) {

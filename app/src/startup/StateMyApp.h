@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocaleController.h"
+#include "services/LocaleController.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "BoxStore.h"
+#include "store/BoxStore.h"
 
 #include <QDir>
 #include <QPromise>

@@ -1,7 +1,7 @@
-#include "HiveUtils.h"
+#include "store/HiveUtils.h"
 
-#include "FolderUtils.h"
-#include "TableHistoryAdapter.h"
+#include "core/AppFolders.h"
+#include "store/TableHistoryAdapter.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -19,7 +19,7 @@ void HiveUtils::initHive() {
     if (_initialized)
         return;
     try {
-        const QString folder = QDir(FolderUtils::initAppDocDir()).filePath(QStringLiteral(".db"));
+        const QString folder = QDir(AppFolders::initAppDocDir()).filePath(QStringLiteral(".db"));
         auto store = std::make_unique<BoxStore>(folder);
         store->open();
         store->openBox(generalBoxName);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoxStore.h"
-#include "TableHistory.h"
+#include "store/BoxStore.h"
+#include "store/TableHistory.h"
 
 #include <QCoroTask>
 #include <QHash>

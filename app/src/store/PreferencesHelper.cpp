@@ -1,4 +1,4 @@
-#include "PreferencesHelper.h"
+#include "store/PreferencesHelper.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PreferencesStore.h"
+#include "store/PreferencesStore.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "PreferencesStore.h"
+#include "store/PreferencesStore.h"
 
 #include <QCoroFuture>
 #include <QDir>

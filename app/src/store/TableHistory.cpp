@@ -1,4 +1,4 @@
-#include "TableHistory.h"
+#include "store/TableHistory.h"
 
 QString TableHistory::toString() const {
     return QStringLiteral("TableHistory{hId: %1, time: %2, size: %3, oldPath: %4, newPath: %5, status: %6, "

@@ -1,4 +1,4 @@
-#include "TableHistoryAdapter.h"
+#include "store/TableHistoryAdapter.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableHistory.h"
+#include "store/TableHistory.h"
 
 #include <QByteArray>
 

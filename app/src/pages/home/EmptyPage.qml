@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // A page whose content is not built yet: its title and one calm line, on a card.
 Rectangle {

@@ -1,7 +1,9 @@
-#include "HomeHousekeeping.h"
+#include "pages/home/HomeHousekeeping.h"
 
-#include "FolderUtils.h"
-#include "GlobalService.h"
+#include "core/Detach.h"
+
+#include "logs/FolderUtils.h"
+#include "services/GlobalService.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -74,16 +76,5 @@ void HomeHousekeeping::runChores() {
     // A copy: a chore may add another one while it runs; that one starts from the next tick.
     const std::vector<Entry> chores = _chores;
     for (const Entry &entry : chores)
-        runGuarded(entry.name, entry.chore);
-}
-
-QCoro::Task<> HomeHousekeeping::runGuarded(QString name, Chore chore) {
-    try {
-        QCoro::Task<> running = chore();
-        co_await std::move(running);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "housekeeping" << name << "failed:" << error.what();
-    } catch (...) {
-        qDebug().noquote() << "housekeeping" << name << "failed";
-    }
+        detach(entry.chore, this, QStringLiteral("housekeeping ") + entry.name);
 }

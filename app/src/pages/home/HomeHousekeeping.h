@@ -11,7 +11,7 @@
 
 class QJSEngine;
 class QQmlEngine;
-class QQuickItem;
+#include <QQuickItem>
 
 // The background chores the dashboard drives from the app-wide housekeeping tick: on every
 // change of the tick each chore is started, in the order they were added, and a failure of one
@@ -53,7 +53,6 @@ signals:
 
 private:
     HomeHousekeeping();
-    static QCoro::Task<> runGuarded(QString name, Chore chore);
 
     struct Entry {
         QString name;

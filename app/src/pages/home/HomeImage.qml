@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // A packaged picture ("images/…") that shows `fallbackText` in its place while the file is
 // missing or unreadable, so that a missing picture never leaves a hole.

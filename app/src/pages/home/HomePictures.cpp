@@ -1,13 +1,14 @@
-#include "HomePictures.h"
+#include "pages/home/HomePictures.h"
 
-#include "AssetPaths.h"
+#include "core/ServiceRegistry.h"
+
+#include "core/AssetPaths.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>
 
 HomePictures *HomePictures::instance() {
-    static auto *_instance = new HomePictures();
-    return _instance;
+    return &ServiceRegistry::instance<HomePictures>();
 }
 
 HomePictures *HomePictures::create(QQmlEngine *, QJSEngine *) {

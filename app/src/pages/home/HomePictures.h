@@ -21,5 +21,6 @@ public:
     Q_INVOKABLE QString url(const QString &name) const;
 
 private:
+    friend class ServiceRegistry; // makes the one instance of the run
     HomePictures() = default;
 };

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Window
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The home page: the navigation rail at the left and, beside it, the page the rail selects
 // (0 dashboard, 1 identity code, 2 logs, 6 fourth testnet, 3 settings).
@@ -35,10 +38,10 @@ Rectangle {
         anchors.margins: 20
         sourceComponent: {
             switch (indexState.pageIndex) {
-            case 1: return bindingPage
-            case 2: return logsPage
-            case 3: return settingPage
-            case 6: return testnetPage
+            case RailPage.Binding: return bindingPage
+            case RailPage.Logs: return logsPage
+            case RailPage.Settings: return settingPage
+            case RailPage.Testnet: return testnetPage
             default: return dashboard
             }
         }

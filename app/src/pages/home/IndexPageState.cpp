@@ -1,33 +1,31 @@
-#include "IndexPageState.h"
+#include "pages/home/IndexPageState.h"
 
-#include "BaseViewTool.h"
-#include "ClientAddresses.h"
-#include "DaemonBridge.h"
-#include "FileUtils.h"
-#include "GlobalService.h"
-#include "HTTPService.h"
-#include "HomeBridges.h"
-#include "LocaleController.h"
-#include "LogManager2.h"
-#include "MinerInfo.h"
-#include "PreferencesHelper.h"
-#include "ServiceRegistry.h"
+#include "core/Detach.h"
+
+#include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
+#include "bridge/MinerInfo.h"
+#include "core/ServiceRegistry.h"
+#include "http/ClientAddresses.h"
+#include "http/HTTPService.h"
+#include "kit/BaseViewTool.h"
+#include "logs/FileUtils.h"
+#include "logs/LogManager2.h"
+#include "services/GlobalService.h"
+#include "services/LocaleController.h"
+#include "services/StorageSettingsTimers.h"
+#include "store/PreferencesHelper.h"
 
 #include <QDebug>
 
 #include <exception>
 
-// The storage settings page keeps timers of its own (the release countdown, the folder size);
-// the rail stops them when another page is chosen and restarts them when settings is entered.
-// Until that page's logic exists, the rail has nothing to stop.
-#if __has_include("PageSettingStorageLogic.h")
-#include "PageSettingStorageLogic.h"
-#define HALVO_HOME_STORAGE_LOGIC 1
-#endif
-
 namespace {
-// The page whose listener is registered under "main" (a newer page replaces an older one's).
-IndexPageState *registeredPage = nullptr;
+MinerInfo *runMinerInfo() {
+    MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
+    return miner != nullptr ? &miner->minerInfo : nullptr;
+}
+
 } // namespace
 
 IndexPageState::IndexPageState(QObject *parent) : QObject(parent) {
@@ -38,21 +36,16 @@ IndexPageState::IndexPageState(QObject *parent) : QObject(parent) {
     setUp();
 }
 
-IndexPageState::~IndexPageState() {
-    if (_accountInfo != nullptr && registeredPage == this && HomeBridges::minerInfo() == _accountInfo)
-        _accountInfo->removeListener(QStringLiteral("account"), accountListenerId);
-    if (registeredPage == this)
-        registeredPage = nullptr;
-}
+IndexPageState::~IndexPageState() {}
 
 void IndexPageState::setUp() {
     // 1. The heartbeat of the home page's chores.
     GlobalService::instance().startTimer();
     // 2. The Discord address; the built-in invite until the back end names another.
     _discordUrl = ClientAddresses::current().discordURL;
-    fetchDiscord(QPointer<IndexPageState>(this));
+    detach(fetchDiscord(QPointer<IndexPageState>(this)), this, QStringLiteral("discord address"));
     // 3. The clean-up steps, each on its own guard.
-    clearOldLogs();
+    detach(clearOldLogs(), this, QStringLiteral("old logs"));
 }
 
 QCoro::Task<> IndexPageState::fetchDiscord(QPointer<IndexPageState> self) {
@@ -85,13 +78,12 @@ QCoro::Task<> IndexPageState::clearOldLogs() {
 }
 
 void IndexPageState::registerAccountListener() {
-    if (_accountInfo != nullptr)
+    if (_accountListener.source() != nullptr)
         return;
-    _accountInfo = HomeBridges::minerInfo();
-    if (_accountInfo == nullptr)
+    // A newer page replaces an older one's listener; the older one then leaves it in place.
+    _accountListener.listen(runMinerInfo());
+    if (_accountListener.source() == nullptr)
         return;
-    _accountInfo->addListener(QStringLiteral("account"), accountListenerId, [this] { emit badgesChanged(); });
-    registeredPage = this;
     emit badgesChanged();
 }
 
@@ -108,7 +100,7 @@ QString IndexPageState::officialWebsiteUrl() const {
 }
 
 bool IndexPageState::tokenBadge() const {
-    MinerInfo *info = HomeBridges::minerInfo();
+    MinerInfo *info = runMinerInfo();
     return info == nullptr || info->account.isEmpty();
 }
 
@@ -117,7 +109,7 @@ bool IndexPageState::testnetBadge() const {
 }
 
 QObject *IndexPageState::minerInfoObject() const {
-    return HomeBridges::minerInfo();
+    return runMinerInfo();
 }
 
 bool IndexPageState::chinese() const {
@@ -125,9 +117,9 @@ bool IndexPageState::chinese() const {
 }
 
 void IndexPageState::onRailClick(int index) {
-    if (index == 6 && !_openT41) {
+    if (index == RailPage::Testnet && !_openT41) {
         _openT41 = true;
-        storeOpenT41();
+        detach(storeOpenT41(), this, QStringLiteral("testnet visit"));
         emit badgesChanged();
     }
     storageTimers(_pageIndex, index);
@@ -148,24 +140,19 @@ QCoro::Task<> IndexPageState::storeOpenT41() {
 }
 
 void IndexPageState::storageTimers(int from, int to) {
-#ifdef HALVO_HOME_STORAGE_LOGIC
     try {
-        auto *logic = ServiceRegistry::find<PageSettingStorageLogic>();
+        auto *logic = ServiceRegistry::find<StorageSettingsTimers>();
         if (logic == nullptr)
             return;
-        if (to != 3) {
+        if (to != RailPage::Settings) {
             logic->stop();
-        } else if (from != 3) {
+        } else if (from != RailPage::Settings) {
             logic->upDataFolderSize();
             logic->stateFreeUpDiskResp();
         }
     } catch (const std::exception &error) {
         qDebug().noquote() << "storage timers:" << error.what();
     }
-#else
-    Q_UNUSED(from)
-    Q_UNUSED(to)
-#endif
 }
 
 bool IndexPageState::openLink(QObject *context, const QString &url) {

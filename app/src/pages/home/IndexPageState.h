@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/ListenerHandle.h"
+#include "services/RailPage.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -14,7 +16,7 @@ class MinerInfo;
 class IndexPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // 0 dashboard, 1 identity code, 2 logs, 3 settings, 6 fourth testnet.
+    // One of RailPage::Page.
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
     Q_PROPERTY(QString discordUrl READ discordUrl NOTIFY discordUrlChanged)
     Q_PROPERTY(QString telegramUrl READ telegramUrl CONSTANT)
@@ -52,7 +54,7 @@ public:
 
     // Registers the "account" listener (done once the page has drawn its first frame).
     Q_INVOKABLE void registerAccountListener();
-    bool accountListenerRegistered() const { return _accountInfo != nullptr; }
+    bool accountListenerRegistered() const { return _accountListener.source() != nullptr; }
 
 signals:
     void pageIndexChanged();
@@ -70,5 +72,6 @@ private:
     int _pageIndex = 0;
     QString _discordUrl;
     bool _openT41 = false;
-    MinerInfo *_accountInfo = nullptr;
+    ListenerHandle _accountListener{QStringLiteral("account"), accountListenerId,
+                                    [this] { emit badgesChanged(); }};
 };

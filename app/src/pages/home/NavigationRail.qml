@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The narrow rail at the left of the home page, top to bottom: the logo, the pages (home,
 // identity code, log, 4th testnet), the community links, settings and the language switch.
@@ -54,10 +57,10 @@ Rectangle {
 
         Repeater {
             model: [
-                { index: 0, picture: "nav_home", key: "home", letter: "⌂" },
-                { index: 1, picture: "nav_token", key: "token", letter: "ID" },
-                { index: 2, picture: "nav_log", key: "log", letter: "≡" },
-                { index: 6, picture: "nav_t4", key: "t4TagDes29", letter: "T4" }
+                { index: RailPage.Home, picture: "nav_home", key: "home", letter: "⌂" },
+                { index: RailPage.Binding, picture: "nav_token", key: "token", letter: "ID" },
+                { index: RailPage.Logs, picture: "nav_log", key: "log", letter: "≡" },
+                { index: RailPage.Testnet, picture: "nav_t4", key: "t4TagDes29", letter: "T4" }
             ]
             delegate: RailItem {
                 required property var modelData
@@ -67,8 +70,8 @@ Rectangle {
                 fallbackText: modelData.letter
                 tooltip: qsTranslate("", modelData.key)
                 selected: rail.pageState.pageIndex === pageIndex
-                badge: pageIndex === 1 ? rail.pageState.tokenBadge
-                     : pageIndex === 6 ? rail.pageState.testnetBadge : false
+                badge: pageIndex === RailPage.Binding ? rail.pageState.tokenBadge
+                     : pageIndex === RailPage.Testnet ? rail.pageState.testnetBadge : false
                 onClicked: rail.pageState.onRailClick(pageIndex)
             }
         }
@@ -130,11 +133,11 @@ Rectangle {
 
         RailItem {
             objectName: "railItem3"
-            pageIndex: 3
+            pageIndex: RailPage.Settings
             picture: "nav_setting"
             fallbackText: "⚙"
             tooltip: qsTr("setting2")
-            selected: rail.pageState.pageIndex === 3
+            selected: rail.pageState.pageIndex === RailPage.Settings
             onClicked: rail.pageState.onRailClick(3)
         }
 

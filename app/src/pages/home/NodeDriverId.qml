@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // "ID: " and the node id with a "More" link to the node's page; shown only while the node id
 // is known.

@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // "Current Device" with a small information picture; a click opens the device-status sheet.
 Item {

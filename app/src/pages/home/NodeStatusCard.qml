@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The dashboard's node card, top to bottom: the access-point latency (slot), the status line,
 // the node picture, the award line, today's reward, the start/stop button, the current-device
@@ -69,8 +72,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             running: cardState.running
             enabled: !cardState.actionRunning
-            onStartRequested: cardState._onAction(0)
-            onStopRequested: cardState._onAction(1)
+            onStartRequested: cardState._onAction(StateNodeStatusCard.Start)
+            onStopRequested: cardState._onAction(StateNodeStatusCard.Stop)
         }
     }
 

@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The node dashboard: the node card in the left third; the notices, the reward summary and
 // the 14-day chart in the right two thirds. Once shown, it starts the housekeeping chores on

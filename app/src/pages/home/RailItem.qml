@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // One button of the navigation rail: its picture (the selected one while it is the current
 // page), a tooltip with its name, and an optional red badge.

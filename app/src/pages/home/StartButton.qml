@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The start/stop button: "Start Earning" (green) while the node is not running, "Stop Earning"
 // (grey) while it runs. It asks for the action that fits; the card's logic does the rest.

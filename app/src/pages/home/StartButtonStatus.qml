@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The node's status line with its mark: grey dot "Pending connection" while stopped, a small
 // green-on-grey ring "Reconnecting" while running offline, a green dot "Normal" while online.

@@ -1,16 +1,17 @@
-#include "StateNodeStatusCard.h"
+#include "pages/home/StateNodeStatusCard.h"
 
-#include "AppInfo.h"
-#include "BridgeMgr.h"
-#include "DaemonBridge.h"
-#include "DialogCommonErrorHelper.h"
-#include "DialogDeviceInfoHelper.h"
-#include "DialogIP5ErrorHelper.h"
-#include "ErrorCode.h"
-#include "GlobalService.h"
-#include "HomeBridges.h"
-#include "Indicators.h"
-#include "MinerBridge.h"
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/ErrorCode.h"
+#include "bridge/MinerBridge.h"
+#include "core/AppInfo.h"
+#include "core/Detach.h"
+#include "core/ServiceRegistry.h"
+#include "kit/DialogCommonErrorHelper.h"
+#include "kit/DialogDeviceInfoHelper.h"
+#include "kit/DialogIP5ErrorHelper.h"
+#include "kit/Indicators.h"
+#include "services/GlobalService.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -20,10 +21,6 @@
 
 namespace {
 
-// The card whose handler is registered under "page_run". When the dashboard is shown again the
-// new card registers before the old one is gone; the old one then leaves the listener alone.
-StateNodeStatusCard *registeredCard = nullptr;
-
 // Code the card shows when the bridge itself failed (no engine reply to show).
 constexpr int exceptionCode = 1104;
 // Code the card shows when the engine's reply to a failed order cannot be read.
@@ -31,21 +28,19 @@ constexpr int unreadableReplyCode = -996;
 
 } // namespace
 
-StateNodeStatusCard::StateNodeStatusCard(QObject *parent) : QObject(parent), _bridge(&HomeBridges::daemon()) {
+StateNodeStatusCard::StateNodeStatusCard(QObject *parent)
+    : QObject(parent), _bridge(&BridgeMgr::dBridge()),
+      _edgeListener(QStringLiteral("edgeState"), listenerId, [this] { onEdgeState(); }) {
     GlobalService &global = GlobalService::instance();
     connect(&global, &GlobalService::runningChanged, this, &StateNodeStatusCard::displayStateChanged);
     connect(&global, &GlobalService::onlineChanged, this, &StateNodeStatusCard::displayStateChanged);
     connect(&global, &GlobalService::nodeIdChanged, this, &StateNodeStatusCard::nodeIdChanged);
-    _bridge->addListener(QStringLiteral("edgeState"), listenerId, [this] { onEdgeState(); });
-    registeredCard = this;
+    // When the dashboard is shown again the new card registers before the old one is gone; the
+    // old one then leaves the new one's listener alone.
+    _edgeListener.listen(_bridge);
 }
 
-StateNodeStatusCard::~StateNodeStatusCard() {
-    if (registeredCard != this)
-        return;
-    registeredCard = nullptr;
-    _bridge->removeListener(QStringLiteral("edgeState"), listenerId);
-}
+StateNodeStatusCard::~StateNodeStatusCard() {}
 
 void StateNodeStatusCard::componentComplete() {
     // The node may already be online when the card is built (the dashboard shown again).
@@ -93,11 +88,11 @@ void StateNodeStatusCard::setActionRunning(bool flag) {
     emit actionRunningChanged();
 }
 
-void StateNodeStatusCard::_onAction(int kind) {
-    onActionTask(kind);
+void StateNodeStatusCard::_onAction(ActionKind kind) {
+    detach(onActionTask(kind), this, "node action");
 }
 
-QCoro::Task<> StateNodeStatusCard::onActionTask(int kind) {
+QCoro::Task<> StateNodeStatusCard::onActionTask(ActionKind kind) {
     // One action at a time, here and app-wide (a start under way elsewhere also counts).
     if (_actionRunning || GlobalService::instance().loadingWaiting())
         co_return;
@@ -106,7 +101,7 @@ QCoro::Task<> StateNodeStatusCard::onActionTask(int kind) {
     co_await runAction(QPointer<StateNodeStatusCard>(this), kind);
 }
 
-QCoro::Task<> StateNodeStatusCard::runAction(QPointer<StateNodeStatusCard> self, int kind) {
+QCoro::Task<> StateNodeStatusCard::runAction(QPointer<StateNodeStatusCard> self, ActionKind kind) {
     DaemonBridge *bridge = self->_bridge;
     self->setActionRunning(true);
     GlobalService::instance().upDataLoadingWaiting(true);
@@ -172,7 +167,7 @@ void StateNodeStatusCard::onEdgeState() {
     if (!(_bridge->running && _bridge->online))
         return;
     if (!_bridge->hasCfgs() || _bridge->cfgs().id().isEmpty()) {
-        learnNodeId(QPointer<StateNodeStatusCard>(this));
+        detach(learnNodeId(QPointer<StateNodeStatusCard>(this)), this, QStringLiteral("node id"));
         return;
     }
     GlobalService::instance().upDatanodeId(_bridge->cfgs().id());
@@ -196,9 +191,9 @@ QCoro::Task<> StateNodeStatusCard::learnNodeId(QPointer<StateNodeStatusCard> sel
         co_return;
     DaemonCfgs &cfgs = bridge->cfgs();
     const QString id = cfgs.id();
-    if (MinerBridge *miner = HomeBridges::miner()) {
+    if (MinerBridge *miner = ServiceRegistry::find<MinerBridge>()) {
         miner->setNodeInfo(id, cfgs.areaID(), cfgs.token());
-        miner->pullInfo();
+        detach(miner->pullInfo(), miner, QStringLiteral("node info poll"));
     }
     emit self->nodeIdChanged();
     GlobalService::instance().upDatanodeId(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/ListenerHandle.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -49,13 +50,13 @@ public:
     QString nodeInfoUrl() const;
     QString version() const;
 
-    // kind 0 starts the node, 1 stops it.
-    Q_INVOKABLE void _onAction(int kind);
+    // Start or Stop.
+    Q_INVOKABLE void _onAction(StateNodeStatusCard::ActionKind kind);
     // Opens the device-status sheet.
     Q_INVOKABLE void showDeviceStatus();
 
     // The action's task, for callers that wait for its end (tests).
-    QCoro::Task<> onActionTask(int kind);
+    QCoro::Task<> onActionTask(ActionKind kind);
     // One "edgeState" notification.
     void onEdgeState();
 
@@ -65,11 +66,12 @@ signals:
     void nodeIdChanged();
 
 private:
-    static QCoro::Task<> runAction(QPointer<StateNodeStatusCard> self, int kind);
+    static QCoro::Task<> runAction(QPointer<StateNodeStatusCard> self, ActionKind kind);
     static QCoro::Task<> learnNodeId(QPointer<StateNodeStatusCard> self);
     void setActionRunning(bool flag);
 
     DaemonBridge *_bridge = nullptr;
+    ListenerHandle _edgeListener;
     bool _actionRunning = false;
     bool _learning = false;
 };

@@ -1,6 +1,6 @@
-#include "EarningsFormat.h"
+#include "pages/home/earnings/EarningsFormat.h"
 
-#include "MinerInfo.h"
+#include "bridge/MinerInfo.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The rewards of the last 14 days as bars: the scale on the left (a full bar is worth the
 // top label), the day under each bar, and the value of the bar under the pointer in a tooltip.

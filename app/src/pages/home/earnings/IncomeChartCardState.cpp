@@ -1,6 +1,6 @@
-#include "IncomeChartCardState.h"
+#include "pages/home/earnings/IncomeChartCardState.h"
 
-#include "EarningsFormat.h"
+#include "pages/home/earnings/EarningsFormat.h"
 
 #include <QVariantMap>
 
@@ -21,7 +21,7 @@ IncomeChartCardState::IncomeChartCardState(QObject *parent)
       _listener(QStringLiteral("incomeChart"), QStringLiteral("page_data"), [this] { refreshData(); }) {}
 
 void IncomeChartCardState::setMinerInfo(MinerInfo *info) {
-    if (info == _listener.info())
+    if (info == _listener.sourceAs<MinerInfo>())
         return;
     _listener.listen(info);
     emit minerInfoChanged();
@@ -29,11 +29,11 @@ void IncomeChartCardState::setMinerInfo(MinerInfo *info) {
 }
 
 QString IncomeChartCardState::token() const {
-    return EarningsFormat::tokenOf(_listener.info());
+    return EarningsFormat::tokenOf(_listener.sourceAs<MinerInfo>());
 }
 
 void IncomeChartCardState::refreshData() {
-    const MinerInfo *info = _listener.info();
+    const MinerInfo *info = _listener.sourceAs<MinerInfo>();
     _bars = info ? info->chartIncomes : QList<IncomeData>();
     for (IncomeData &bar : _bars)
         bar.selected = false;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EarningsListener.h"
-#include "IncomeData.h"
-#include "MinerInfo.h"
+#include "bridge/IncomeData.h"
+#include "bridge/ListenerHandle.h"
+#include "bridge/MinerInfo.h"
 
 #include <QList>
 #include <QObject>
@@ -30,7 +30,7 @@ class IncomeChartCardState : public QObject {
 public:
     explicit IncomeChartCardState(QObject *parent = nullptr);
 
-    MinerInfo *minerInfo() const { return _listener.info(); }
+    MinerInfo *minerInfo() const { return _listener.sourceAs<MinerInfo>(); }
     void setMinerInfo(MinerInfo *info);
 
     QString token() const;
@@ -52,7 +52,7 @@ signals:
     void barsChanged();
 
 private:
-    EarningsListener _listener;
+    ListenerHandle _listener;
     QList<qint64> _axisLabels{10, 5, 0};
     double _maxValue = 10;
     QList<IncomeData> _bars;

@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The reward summary: accumulated, yesterday's, 7-day and 30-day rewards in four columns split
 // by thin lines, each value cut to one decimal and followed by the reward token's name.

@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // The award line: a small animated badge, the "hot" tag, the bonus text in the active
 // language and an arrow. A click opens the page on the online-loyalty reward coefficient.

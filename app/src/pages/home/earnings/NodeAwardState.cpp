@@ -1,8 +1,8 @@
-#include "NodeAwardState.h"
+#include "pages/home/earnings/NodeAwardState.h"
 
-#include "BaseViewTool.h"
-#include "ClientAddresses.h"
-#include "LocaleController.h"
+#include "http/ClientAddresses.h"
+#include "kit/BaseViewTool.h"
+#include "services/LocaleController.h"
 
 NodeAwardState::NodeAwardState(QObject *parent) : QObject(parent) {
     connect(LocaleController::instance(), &LocaleController::localeChanged, this,

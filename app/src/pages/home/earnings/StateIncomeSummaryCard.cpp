@@ -1,13 +1,13 @@
-#include "StateIncomeSummaryCard.h"
+#include "pages/home/earnings/StateIncomeSummaryCard.h"
 
-#include "EarningsFormat.h"
+#include "pages/home/earnings/EarningsFormat.h"
 
 StateIncomeSummaryCard::StateIncomeSummaryCard(QObject *parent)
     : QObject(parent),
       _listener(QStringLiteral("income"), QStringLiteral("page_data"), [this] { emit changed(); }) {}
 
 void StateIncomeSummaryCard::setMinerInfo(MinerInfo *info) {
-    if (info == _listener.info())
+    if (info == _listener.sourceAs<MinerInfo>())
         return;
     _listener.listen(info);
     emit minerInfoChanged();
@@ -15,12 +15,12 @@ void StateIncomeSummaryCard::setMinerInfo(MinerInfo *info) {
 }
 
 double StateIncomeSummaryCard::_figure(double MinerInfo::*field) const {
-    const MinerInfo *info = _listener.info();
+    const MinerInfo *info = _listener.sourceAs<MinerInfo>();
     return info ? info->*field : 0.0;
 }
 
 QString StateIncomeSummaryCard::token() const {
-    return EarningsFormat::tokenOf(_listener.info());
+    return EarningsFormat::tokenOf(_listener.sourceAs<MinerInfo>());
 }
 
 QString StateIncomeSummaryCard::totalIncome() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EarningsListener.h"
-#include "MinerInfo.h"
+#include "bridge/ListenerHandle.h"
+#include "bridge/MinerInfo.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +21,7 @@ class StateIncomeSummaryCard : public QObject {
 public:
     explicit StateIncomeSummaryCard(QObject *parent = nullptr);
 
-    MinerInfo *minerInfo() const { return _listener.info(); }
+    MinerInfo *minerInfo() const { return _listener.sourceAs<MinerInfo>(); }
     void setMinerInfo(MinerInfo *info);
 
     QString token() const;
@@ -38,5 +38,5 @@ signals:
 private:
     double _figure(double MinerInfo::*field) const;
 
-    EarningsListener _listener;
+    ListenerHandle _listener;
 };

@@ -1,13 +1,13 @@
-#include "StateTodayIncomeChartCard.h"
+#include "pages/home/earnings/StateTodayIncomeChartCard.h"
 
-#include "EarningsFormat.h"
+#include "pages/home/earnings/EarningsFormat.h"
 
 StateTodayIncomeChartCard::StateTodayIncomeChartCard(QObject *parent)
     : QObject(parent),
       _listener(QStringLiteral("income"), QStringLiteral("today"), [this] { emit changed(); }) {}
 
 void StateTodayIncomeChartCard::setMinerInfo(MinerInfo *info) {
-    if (info == _listener.info())
+    if (info == _listener.sourceAs<MinerInfo>())
         return;
     _listener.listen(info);
     emit minerInfoChanged();
@@ -15,10 +15,10 @@ void StateTodayIncomeChartCard::setMinerInfo(MinerInfo *info) {
 }
 
 QString StateTodayIncomeChartCard::token() const {
-    return EarningsFormat::tokenOf(_listener.info());
+    return EarningsFormat::tokenOf(_listener.sourceAs<MinerInfo>());
 }
 
 QString StateTodayIncomeChartCard::todayIncome() const {
-    const MinerInfo *info = _listener.info();
+    const MinerInfo *info = _listener.sourceAs<MinerInfo>();
     return EarningsFormat::threeDecimals(info ? info->todayIncome : 0.0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EarningsListener.h"
-#include "MinerInfo.h"
+#include "bridge/ListenerHandle.h"
+#include "bridge/MinerInfo.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +18,7 @@ class StateTodayIncomeChartCard : public QObject {
 public:
     explicit StateTodayIncomeChartCard(QObject *parent = nullptr);
 
-    MinerInfo *minerInfo() const { return _listener.info(); }
+    MinerInfo *minerInfo() const { return _listener.sourceAs<MinerInfo>(); }
     void setMinerInfo(MinerInfo *info);
 
     QString token() const;
@@ -29,5 +29,5 @@ signals:
     void changed();
 
 private:
-    EarningsListener _listener;
+    ListenerHandle _listener;
 };

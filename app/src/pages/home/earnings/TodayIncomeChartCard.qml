@@ -1,5 +1,8 @@
 import QtQuick
-import Halvo
+import Halvo.Kit
+import Halvo.Bridge
+import Halvo.Services
+import Halvo.Home
 
 // One line under the node picture: "Today's Est. Rewards", today's estimate to three decimals
 // (green and larger) and the reward token's name.

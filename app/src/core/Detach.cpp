@@ -1,0 +1,3 @@
+#include "core/Detach.h"
+
+Q_LOGGING_CATEGORY(halvoDetached, "Detached")

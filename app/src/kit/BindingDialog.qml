@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo.Kit
+
+// The binding confirmation: information picture, the warning that binding cannot be undone,
+// the account's e-mail and wallet address, and "Confirm binding".
+KitModal {
+    id: dialog
+    objectName: "BindingDialog"
+    cardWidth: 450
+    cardHeight: 471
+
+    ColumnLayout {
+        width: parent.width
+        height: 471 - 2 * dialog.contentPadding
+        spacing: 12
+
+        CloseIcon {
+            objectName: "closeIcon"
+            Layout.alignment: Qt.AlignRight
+            onClicked: dialog.act("close")
+        }
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 72
+            Layout.preferredHeight: 72
+            source: KitFormat.assetUrl("images/info.svg")
+            sourceSize: Qt.size(144, 144)
+        }
+        Text {
+            Layout.fillWidth: true
+            text: dialog.props.checkInfo || ""
+            color: Qt.rgba(1, 1, 1, 0.75)
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            text: dialog.props.belongs || ""
+            color: "white"
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: rows.implicitHeight + 24
+            radius: 12
+            color: "#111312"
+            ColumnLayout {
+                id: rows
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+                Text { text: dialog.props.emailLabel || ""; color: "#A0A0A9"; font.pixelSize: 12 }
+                Text {
+                    Layout.fillWidth: true
+                    text: dialog.props.email || ""
+                    color: "white"
+                    font.pixelSize: 14
+                    wrapMode: Text.WrapAnywhere
+                }
+                Text { text: dialog.props.walletLabel || ""; color: "#A0A0A9"; font.pixelSize: 12 }
+                Text {
+                    Layout.fillWidth: true
+                    text: dialog.props.walletAddress || ""
+                    color: "white"
+                    font.pixelSize: 14
+                    wrapMode: Text.WrapAnywhere
+                }
+            }
+        }
+        Item { Layout.fillHeight: true }
+        ConfirmButton {
+            objectName: "confirmButton"
+            Layout.fillWidth: true
+            text: dialog.props.confirmText || ""
+            onClicked: dialog.act("confirm")
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvo.Kit
+
+// The green action button: a rounded box (radius 40) with black bold text. `clicked` is the press.
+AbstractButton {
+    id: button
+
+    property real fontSize: 16
+    property color color: BaseStyleMixin.accent
+    property color textColor: "black"
+
+    implicitHeight: 38
+    implicitWidth: Math.max(120, label.implicitWidth + 48)
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+
+    background: Rectangle {
+        radius: 40
+        color: button.color
+        opacity: !button.enabled ? 0.4 : button.pressed ? 0.75 : button.hovered ? 0.9 : 1.0
+    }
+    contentItem: Text {
+        id: label
+        text: button.text
+        color: button.textColor
+        font.pixelSize: button.fontSize > 0 ? button.fontSize : 16
+        font.weight: 700
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Halvo.Kit
+
+// Columns of values side by side with ":" between them, captioned hours, minutes and seconds
+// (a fourth value and beyond have no caption). The owner changes `values` to redraw.
+Row {
+    id: timer
+
+    property var values: []
+
+    spacing: 6
+
+    Repeater {
+        model: timer.values ? timer.values.length : 0
+
+        Row {
+            required property int index
+            spacing: 6
+
+            Column {
+                spacing: 4
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.max(36, value.implicitWidth + 14)
+                    height: 30
+                    radius: 6
+                    color: "#2A2E2D"
+                    Text {
+                        id: value
+                        anchors.centerIn: parent
+                        text: String(timer.values[index])
+                        color: "white"
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: index === 0 ? qsTr("hours") : index === 1 ? qsTr("minutes") : index === 2 ? qsTr("seconds") : ""
+                    color: "#909090"
+                    font.pixelSize: 11
+                }
+            }
+            Text {
+                visible: index < timer.values.length - 1
+                text: ":"
+                color: "white"
+                font.pixelSize: 16
+                height: 30
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}

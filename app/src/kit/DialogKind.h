@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The kinds of dialogs and sheets the overlay can show; each has one view in KitOverlay.
+namespace DialogKind {
+Q_NAMESPACE
+QML_ELEMENT
+
+enum Kind {
+    CommonError,
+    IP5Error,
+    SuccessfullyFailure,
+    ActionRun,
+    DeviceStatus,
+    ConfirmTip,
+    ConfirmImage,
+    Message,
+    Loading,
+    Binding,
+    FloatingBar,
+};
+Q_ENUM_NS(Kind)
+
+} // namespace DialogKind

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo.Kit
+
+// The error sheet and the IP-limit sheet: title with a close icon, the error picture, "[code]",
+// "[message]", the fault-guide button and "Cancel".
+KitModal {
+    id: sheet
+    objectName: "ErrorSheet"
+    sheet: true
+    cardWidth: 520
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 14
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(title.implicitHeight, close.height)
+            Text {
+                id: title
+                anchors.centerIn: parent
+                width: parent.width - 2 * close.width - 16
+                text: sheet.props.title || ""
+                color: "white"
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            CloseIcon {
+                id: close
+                objectName: "closeIcon"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: sheet.act("close")
+            }
+        }
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 96
+            Layout.preferredHeight: 96
+            source: KitFormat.assetUrl("images/error.png")
+            sourceSize: Qt.size(192, 192)
+            fillMode: Image.PreserveAspectFit
+        }
+        Text {
+            objectName: "codeText"
+            Layout.fillWidth: true
+            text: sheet.props.codeText || ""
+            color: "#FF6B5E"
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Text {
+            objectName: "msgText"
+            Layout.fillWidth: true
+            text: sheet.props.msgText || ""
+            color: Qt.rgba(1, 1, 1, 0.8)
+            font.pixelSize: 14
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAnywhere
+        }
+        ConfirmButton {
+            objectName: "guideButton"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            text: qsTr("handle_error")
+            fontSize: 14
+            onClicked: sheet.act("guide")
+        }
+        TextLink {
+            objectName: "cancelLink"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("cancelBtn")
+            onClicked: sheet.act("cancel")
+        }
+        Item { Layout.preferredHeight: 12 }
+    }
+}

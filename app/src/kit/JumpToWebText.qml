@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvo.Kit
+
+// A flat button around `content` (usually a CustomTooltip) that opens `url` in the browser, or
+// says that it cannot.
+AbstractButton {
+    id: button
+
+    property string url: ""
+    default property alias content: slot.data
+
+    hoverEnabled: true
+    padding: 0
+    implicitWidth: slot.childrenRect.width
+    implicitHeight: slot.childrenRect.height
+    background: Item {}
+    contentItem: Item {
+        id: slot
+    }
+
+    onClicked: BaseViewTool.jumpToWeb(button, url)
+}

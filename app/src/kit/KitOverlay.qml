@@ -1,0 +1,73 @@
+import QtQuick
+import Halvo.Kit
+
+// The layer above every page that shows the kit's dialogs, sheets and toasts. Place it last in
+// the window, filling it. Dialogs stack in the order they were opened.
+Item {
+    id: overlay
+    objectName: "KitOverlay"
+
+    // The view of each dialog kind; a kind without one shows nothing, which the kit's tests
+    // catch (every kind is opened there).
+    function viewFor(kind) {
+        switch (kind) {
+        case DialogKind.CommonError:
+        case DialogKind.IP5Error:
+            return errorSheet
+        case DialogKind.SuccessfullyFailure:
+            return successSheet
+        case DialogKind.ActionRun:
+            return actionRunSheet
+        case DialogKind.DeviceStatus:
+            return deviceStatusSheet
+        case DialogKind.ConfirmTip:
+            return confirmTipDialog
+        case DialogKind.ConfirmImage:
+            return confirmImageDialog
+        case DialogKind.Message:
+            return messageDialog
+        case DialogKind.Loading:
+            return loadingDialog
+        case DialogKind.Binding:
+            return bindingDialog
+        case DialogKind.FloatingBar:
+            return floatingBar
+        }
+        return null
+    }
+
+    Repeater {
+        model: DialogHost
+
+        delegate: Loader {
+            id: loader
+
+            required property int dialogId
+            required property int kind
+            required property var props
+
+            width: overlay.width
+            height: overlay.height
+            focus: true
+            sourceComponent: overlay.viewFor(kind)
+            onLoaded: {
+                item.dialogId = Qt.binding(() => loader.dialogId)
+                item.props = Qt.binding(() => loader.props)
+            }
+        }
+    }
+
+    TipToastView {}
+    CustomToastView {}
+
+    Component { id: errorSheet; ErrorSheet {} }
+    Component { id: successSheet; SuccessfullyFailureSheet {} }
+    Component { id: actionRunSheet; ActionRunSheet {} }
+    Component { id: deviceStatusSheet; DeviceStatusSheet {} }
+    Component { id: confirmTipDialog; ConfirmTipDialog {} }
+    Component { id: confirmImageDialog; ConfirmImageDialog {} }
+    Component { id: messageDialog; MessageDialog {} }
+    Component { id: loadingDialog; CustomLoadingDialog {} }
+    Component { id: bindingDialog; BindingDialog {} }
+    Component { id: floatingBar; FloatingBar {} }
+}

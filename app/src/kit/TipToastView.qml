@@ -1,0 +1,66 @@
+import QtQuick
+import Halvo.Kit
+
+// The tip toast at the top right: a card in the colour of its kind with a bold title and a
+// description. A tap only notes it; swiping it sideways dismisses it.
+Item {
+    id: view
+    objectName: "TipToastView"
+
+    anchors.fill: parent
+
+    Rectangle {
+        id: card
+        objectName: "tipCard"
+
+        readonly property real restX: view.width - width - 20
+
+        visible: DialogTipHelper.showing || fade.running
+        width: 340
+        height: column.implicitHeight + 28
+        y: 20
+        x: restX
+        radius: 12
+        color: DialogTipHelper.color
+        opacity: DialogTipHelper.showing ? 1 : 0
+        Behavior on opacity { NumberAnimation { id: fade; duration: 200 } }
+
+        Column {
+            id: column
+            x: 16
+            y: 14
+            width: card.width - 32
+            spacing: 4
+            Text {
+                width: parent.width
+                text: DialogTipHelper.title
+                color: "white"
+                font.pixelSize: 16
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+            }
+            Text {
+                width: parent.width
+                text: DialogTipHelper.msg
+                color: "white"
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+
+        TapHandler {
+            onTapped: DialogTipHelper.tapped()
+        }
+        DragHandler {
+            id: drag
+            yAxis.enabled: false
+            onActiveChanged: {
+                if (active)
+                    return
+                if (Math.abs(card.x - card.restX) > card.width / 3)
+                    DialogTipHelper.dismissed()
+                card.x = Qt.binding(() => card.restX)
+            }
+        }
+    }
+}

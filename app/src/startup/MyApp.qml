@@ -1,0 +1,48 @@
+import QtQuick
+import Halvo.Kit
+import Halvo.Services
+import Halvo.Home
+import QtQuick.Window
+
+// The one window of the client: fixed size, dark, the splash first and then the home page.
+Window {
+    id: root
+
+    readonly property int fixedWidth: 1200
+    readonly property int fixedHeight: 760
+
+    width: fixedWidth
+    height: fixedHeight
+    minimumWidth: fixedWidth
+    maximumWidth: fixedWidth
+    minimumHeight: fixedHeight
+    maximumHeight: fixedHeight
+    visible: true
+    color: "#000000"
+    title: qsTr("appTitle")
+
+    Component.onCompleted: {
+        root.requestActivate()
+    }
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        sourceComponent: appState.startupFinished ? homeComponent : splashComponent
+    }
+
+    Component {
+        id: splashComponent
+        SplashScreen {}
+    }
+
+    Component {
+        id: homeComponent
+        IndexPage {}
+    }
+
+    // Dialogs, sheets and toasts are drawn above every page.
+    KitOverlay {
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// What every benchmark shares: the median of a run's samples, this process's resident memory,
+// and the verdict line each figure ends with:
+//   BENCH <figure> <value> <unit> target <op><number> PASS|MISS
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The middle sample (the upper one of an even count); 0 for no samples.
+inline double median(std::vector<double> samples) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Resident memory of a process in kB (this one by default), or -1 when it cannot be read.
+inline long residentKb(const std::string &pid = "self") {
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Prints one figure's verdict; `op` is ">=" or "<=" (or "<", ">").
+inline bool figure(const char *name, double value, const char *unit, const char *op, double target) {
+    const std::string o(op);
+    const bool pass = o == ">="  ? value >= target
+                      : o == ">" ? value > target
+                      : o == "<" ? value < target
+                                 : value <= target;
+    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
+    std::fflush(stdout);
+    return pass;
+}
+
+} // namespace bench
