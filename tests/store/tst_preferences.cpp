@@ -43,6 +43,7 @@ private slots:
     void failedWriteReachesTheCaller();
     void startUpReplacesADamagedFileAndLogsIt();
     void startUpWithAGoodFileKeepsIt();
+    void langFollowsTheLanguageWhenReopeningFails();
 
 private:
     static void write(const QString &path, const QByteArray &content);
