@@ -101,4 +101,17 @@ void Devnet::on(const std::string &method, const std::string &pattern, Handler h
         _server.Delete(pattern, wrapped);
 }
 
+void Devnet::onPaced(const std::string &pattern, Handler handler) {
+    _server.Post(pattern, [this, handler](const httplib::Request &req, httplib::Response &res,
+                                          const httplib::ContentReader &reader) {
+        httplib::Request whole = req;
+        if (!faults.readBody(req, reader, whole)) {
+            res.status = 400;
+            return;
+        }
+        handler(whole, res);
+        faults.afterHandler(res);
+    });
+}
+
 } // namespace devnet

@@ -30,6 +30,9 @@ public:
     // Registers a handler; the fault hooks see every answer it gives.
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     void on(const std::string &method, const std::string &pattern, Handler handler);
+    // The same for a POST route that reads its own body as it arrives, so that a "throttle"
+    // fault can pace it: the handler sees the request with its body or files filled in.
+    void onPaced(const std::string &pattern, Handler handler);
 
     State state;
     Catalogue catalogue;

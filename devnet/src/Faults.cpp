@@ -59,20 +59,22 @@ std::optional<Fault> Fault::fromJson(const json &j, std::string &error) {
         f.chunks = j.value("chunks", 0);
         f.noLength = j.value("no_length", false);
         f.charset = j.value("charset", "");
+        f.rate = j.value("rate", f.rate);
+        f.stallAfter = j.value("stall_after", f.stallAfter);
     } catch (const std::exception &e) {
         error = std::string("bad fault field: ") + e.what();
         return std::nullopt;
     }
-    static const char *kinds[] = {"reply", "drop", "hang", "huge", "passthrough"};
+    static const char *kinds[] = {"reply", "drop", "hang", "huge", "passthrough", "throttle"};
     if (std::find(std::begin(kinds), std::end(kinds), f.kind) == std::end(kinds)) {
         error = "unknown kind: " + f.kind;
         return std::nullopt;
     }
-    if (f.status < 100 || f.status > 599 || f.delayMs < 0 || f.chunks < 0 || f.count < 0) {
-        error = "status, delay_ms, chunks or count out of range";
+    if (f.status < 100 || f.status > 599 || f.delayMs < 0 || f.chunks < 0 || f.count < 0 || f.rate == 0) {
+        error = "status, delay_ms, chunks, count or rate out of range";
         return std::nullopt;
     }
-    if (f.kind == "hang" && f.delayMs == 0)
+    if ((f.kind == "hang" || (f.kind == "throttle" && f.stallAfter > 0)) && f.delayMs == 0)
         f.delayMs = 120000;
     return f;
 }
@@ -90,7 +92,9 @@ json Fault::toJson() const {
                 {"size", size},
                 {"chunks", chunks},
                 {"no_length", noLength},
-                {"charset", charset}};
+                {"charset", charset},
+                {"rate", rate},
+                {"stall_after", stallAfter}};
 }
 
 int Faults::add(Fault fault) {
@@ -153,7 +157,7 @@ void Faults::install(httplib::Server &server) {
             fault = take(req.path, req.method);
         if (!fault)
             return httplib::Server::HandlerResponse::Unhandled;
-        if (fault->kind != "hang" && fault->delayMs > 0)
+        if (fault->kind != "hang" && fault->kind != "throttle" && fault->delayMs > 0)
             sleepFor(fault->delayMs);
         if (apply(*fault, res))
             return httplib::Server::HandlerResponse::Handled;
@@ -171,8 +175,53 @@ void Faults::afterHandler(httplib::Response &res) {
     shape(fault, res, type);
 }
 
+bool Faults::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
+                      httplib::Request &into) {
+    std::optional<Fault> throttle;
+    if (t_current && t_current->kind == "throttle")
+        throttle = t_current;
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t read = 0;
+    // Holds each piece back until the rate allows it; at the stall point, holds the connection
+    // without reading for delay_ms and gives up.
+    auto pace = [this, &throttle, &read, start](size_t n) {
+        if (_stopping)
+            return false;
+        read += n;
+        if (!throttle)
+            return true;
+        if (throttle->stallAfter > 0 && read >= throttle->stallAfter) {
+            sleepFor(throttle->delayMs);
+            return false;
+        }
+        const auto due = start + std::chrono::microseconds(read * 1000000 / throttle->rate);
+        const auto ahead =
+            std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        if (ahead.count() >= 5)
+            sleepFor(static_cast<int>(ahead.count()));
+        return !_stopping;
+    };
+    if (req.is_multipart_form_data()) {
+        httplib::MultipartFormDataMap::iterator part = into.files.end();
+        return reader(
+            [&into, &part](const httplib::MultipartFormData &file) {
+                part = into.files.emplace(file.name, file);
+                return true;
+            },
+            [&part, &into, &pace](const char *data, size_t n) {
+                if (part != into.files.end())
+                    part->second.content.append(data, n);
+                return pace(n);
+            });
+    }
+    return reader([&into, &pace](const char *data, size_t n) {
+        into.body.append(data, n);
+        return pace(n);
+    });
+}
+
 bool Faults::apply(const Fault &fault, httplib::Response &res) {
-    if (fault.kind == "passthrough")
+    if (fault.kind == "passthrough" || fault.kind == "throttle")
         return false;
     if (fault.kind == "hang")
         sleepFor(fault.delayMs);

@@ -15,7 +15,7 @@ struct Fault {
     std::string path; // request path without query; "*" = every path outside /control
     std::string method;
     int count = 0;              // requests left; 0 = until cleared
-    std::string kind = "reply"; // reply, drop, hang, huge, passthrough
+    std::string kind = "reply"; // reply, drop, hang, huge, passthrough, throttle
     int status = 200;
     std::string body;
     std::string contentType;
@@ -23,7 +23,9 @@ struct Fault {
     uint64_t size = 100ULL * 1024 * 1024;
     int chunks = 0;
     bool noLength = false;
-    std::string charset; // latin1, none, utf-8
+    std::string charset;        // latin1, none, utf-8
+    uint64_t rate = 200 * 1000; // throttle: request body bytes read per second
+    uint64_t stallAfter = 0;    // throttle: read no more after this many body bytes (0 = never)
 
     static std::optional<Fault> fromJson(const json &j, std::string &error);
     json toJson() const;
@@ -41,6 +43,10 @@ public:
     void install(httplib::Server &server);
     // Called by every service after it answered: reshapes the answer of a "passthrough" fault.
     void afterHandler(httplib::Response &res);
+    // Reads the body of a request whose route reads its own body into `into` (its body, or its
+    // multipart files), paced by the request's "throttle" fault when it has one. False when the
+    // reading was cut off (a stall, a stop or a broken connection).
+    bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, httplib::Request &into);
 
 private:
     std::optional<Fault> take(const std::string &path, const std::string &method);

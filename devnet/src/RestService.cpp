@@ -167,12 +167,12 @@ void registerRest(Devnet &d) {
         replyOk(res, json{{"id", r.id}});
     });
 
-    d.on("POST", "/rest/api/v1/user/upload", [&d](const httplib::Request &req, httplib::Response &res) {
+    d.onPaced("/rest/api/v1/user/upload", [&d](const httplib::Request &req, httplib::Response &res) {
         if (!req.has_file("file") || !req.has_file("path") || req.get_file_value("path").content != "reports")
             return replyErr(res, 1001, "Invalid request parameters");
         const auto file = req.get_file_value("file");
-        if (file.content.size() > 10 * 1024 * 1024)
-            return replyErr(res, 1001, "The picture is larger than 10 MB");
+        if (file.content.size() > 32 * 1024 * 1024)
+            return replyErr(res, 1001, "The picture is larger than 32 MB");
         const std::string name = randomHex(4) + "-" + safeFileName(file.filename);
         std::lock_guard lock(d.state.mutex);
         if (d.state.dataDir.empty()) {

@@ -113,7 +113,7 @@ void TestHttpClient::initTestCase() {
 void TestHttpClient::init() {
     _devnet.clearFaults();
     QVERIFY(_devnet.setPublicIp(QStringLiteral("198.51.100.23")));
-    HTTPClientHelper::setTransferTimeout(60000ms);
+    HTTPClientHelper::instance().setLimits({});
     HTTPService::setLocaleProvider(nullptr);
     g_debugLines.clear();
 }
@@ -163,7 +163,7 @@ void TestHttpClient::fetchDataShapes_data() {
 void TestHttpClient::fetchDataShapes() {
     QFETCH(QJsonObject, fault);
     QFETCH(bool, gotData);
-    HTTPClientHelper::setTransferTimeout(700ms);
+    HTTPClientHelper::instance().setLimits({.callLimit = 700ms});
     const QString url = _devnet.rest() + QStringLiteral("/api/v1/url/discord");
     const auto data = QCoro::waitFor(
         HTTPClientHelper::instance().fetchData(url, fault.isEmpty() ? HttpHeaders{} : faultHeader(fault)));
@@ -241,7 +241,7 @@ void TestHttpClient::postDataShapes() {
     QFETCH(QJsonObject, fault);
     QFETCH(int, code);
     QFETCH(QString, msg);
-    HTTPClientHelper::setTransferTimeout(700ms);
+    HTTPClientHelper::instance().setLimits({.callLimit = 700ms});
     const QJsonObject reply = QCoro::waitFor(
         HTTPClientHelper::instance().postData(_devnet.rest() + QStringLiteral("/api/v1/user/bugs/report"),
                                               nlohmann::ordered_json{{"code", "x"}}, faultHeader(fault)));

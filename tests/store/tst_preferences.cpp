@@ -1,8 +1,10 @@
 // The preferences store: texts and booleans kept across a reopen, a damaged file refused, a
 // failed write reported to the caller, and start-up replacing a damaged file and saying so in
-// "app_log.txt".
+// "app_log.txt"; the "Lang" header following the language even when start-up ends early.
+#include "http/HTTPService.h"
 #include "logs/FileUtils.h"
 #include "logs/FolderUtils.h"
+#include "services/LocaleController.h"
 #include "startup/LaunchBeforeCommand.h"
 #include "store/HiveUtils.h"
 #include "store/PreferencesHelper.h"
@@ -41,6 +43,7 @@ private slots:
     void failedWriteReachesTheCaller();
     void startUpReplacesADamagedFileAndLogsIt();
     void startUpWithAGoodFileKeepsIt();
+    void langFollowsTheLanguageWhenReopeningFails();
 
 private:
     static void write(const QString &path, const QByteArray &content);
@@ -69,6 +72,7 @@ void TestPreferences::init() {
 
 void TestPreferences::cleanup() {
     PreferencesHelper::close();
+    QDir(PreferencesStore::defaultPath()).removeRecursively(); // left by a test that blocks the file
     HiveUtils::close();
 }
 
@@ -159,6 +163,22 @@ void TestPreferences::startUpWithAGoodFileKeepsIt() {
     QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), QStringLiteral("zh"));
     QTRY_VERIFY(appLog().contains(QStringLiteral("[BeforeCommand]:init sp complete\n")));
     QVERIFY(!appLog().contains(QStringLiteral("error")));
+}
+
+void TestPreferences::langFollowsTheLanguageWhenReopeningFails() {
+    // A folder stands where the file belongs: it can be neither read nor deleted, so the second
+    // opening fails too and set-up ends there.
+    QVERIFY(QDir().mkpath(PreferencesStore::defaultPath()));
+    HTTPService::setLocaleProvider(nullptr);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, LaunchBeforeCommand::setUp());
+    LaunchBeforeCommand::logBuffer.clear();
+    QCOMPARE(PreferencesHelper::prefs(), nullptr);
+    // Back-end calls still carry the language the member picks for this run.
+    LocaleController *controller = LocaleController::instance();
+    QCoro::waitFor(controller->changeLocale(QStringLiteral("zh"), QStringLiteral("CN")));
+    QCOMPARE(HTTPService::lang(), QStringLiteral("cn"));
+    QCoro::waitFor(controller->changeLocale(QStringLiteral("en"), QStringLiteral("US")));
+    QCOMPARE(HTTPService::lang(), QStringLiteral("en"));
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

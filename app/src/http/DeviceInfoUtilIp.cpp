@@ -52,7 +52,7 @@ QCoro::Task<QString> DeviceInfoUtilIp::getUserIP() {
         const QString address = services.at(generator().bounded(int(services.size())));
         HttpClient client = HTTPClientHelper::_createHttpClient();
         HttpExchange::Options options;
-        options.timeout = HTTPClientHelper::transferTimeout();
+        options.timeout = HTTPClientHelper::instance().limits().callLimit;
         options.maxBytes = 64 * 1024;
         const HttpResult reply = co_await HttpExchange::run(
             client.get(), HttpExchange::Verb::Get, QNetworkRequest(QUrl(address)), {}, nullptr, options);

@@ -14,9 +14,6 @@
 
 namespace {
 
-std::chrono::milliseconds g_transferTimeout{60000};
-qint64 g_maxReplyBytes = 16 * 1024 * 1024;
-
 // Only absolute web addresses are requested; anything else fails before a client is made.
 bool isRequestable(const QUrl &url) {
     return url.isValid() &&
@@ -29,13 +26,6 @@ QNetworkRequest makeRequest(const QUrl &url, const HttpHeaders &headers) {
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     return request;
-}
-
-HttpExchange::Options exchangeOptions() {
-    HttpExchange::Options options;
-    options.timeout = g_transferTimeout;
-    options.maxBytes = g_maxReplyBytes;
-    return options;
 }
 
 // Decodes a text as a JSON object; `error` says why when it is not one.
@@ -74,20 +64,11 @@ HttpClient HTTPClientHelper::_createHttpClient() {
     return HttpClient(new QNetworkAccessManager());
 }
 
-void HTTPClientHelper::setTransferTimeout(std::chrono::milliseconds timeout) {
-    g_transferTimeout = timeout;
-}
-
-std::chrono::milliseconds HTTPClientHelper::transferTimeout() {
-    return g_transferTimeout;
-}
-
-void HTTPClientHelper::setMaxReplyBytes(qint64 bytes) {
-    g_maxReplyBytes = bytes;
-}
-
-qint64 HTTPClientHelper::maxReplyBytes() {
-    return g_maxReplyBytes;
+HttpExchange::Options HTTPClientHelper::_callOptions() const {
+    HttpExchange::Options options;
+    options.timeout = _limits.callLimit;
+    options.maxBytes = _limits.maxReplyBytes;
+    return options;
 }
 
 QString HTTPClientHelper::fileNameOf(const QString &path) {
@@ -103,7 +84,7 @@ QCoro::Task<std::optional<QJsonObject>> HTTPClientHelper::fetchData(QString url,
     }
     HttpClient client = _createHttpClient();
     const HttpResult reply = co_await HttpExchange::run(
-        client.get(), HttpExchange::Verb::Get, makeRequest(target, headers), {}, nullptr, exchangeOptions());
+        client.get(), HttpExchange::Verb::Get, makeRequest(target, headers), {}, nullptr, _callOptions());
     if (reply.transportFailed()) {
         qDebug().noquote() << "Error: " + reply.errorText;
         co_return std::nullopt;
@@ -143,7 +124,7 @@ QCoro::Task<QJsonObject> HTTPClientHelper::postData(QString url, nlohmann::order
     request.setRawHeader("content-type", "text/plain; charset=utf-8");
     HttpClient client = _createHttpClient();
     const HttpResult reply = co_await HttpExchange::run(client.get(), HttpExchange::Verb::Post, request,
-                                                        payload, nullptr, exchangeOptions());
+                                                        payload, nullptr, _callOptions());
     if (reply.transportFailed())
         co_return _handle(reply.errorText, 1102);
     const QString text = HttpExchange::decodeBody(reply.body, reply.contentType);
@@ -181,7 +162,12 @@ QCoro::Task<QJsonObject> HTTPClientHelper::uploadImage2(QString file, QString ur
     filePart.setBodyDevice(source);
     multiPart->append(filePart);
 
-    HttpExchange::Options options = exchangeOptions();
+    // A transfer: no total limit, only the stall limit. Its reply is a small JSON object and
+    // keeps the bound.
+    HttpExchange::Options options;
+    options.timeout = std::chrono::milliseconds::zero();
+    options.stallLimit = _limits.stallLimit;
+    options.maxBytes = _limits.maxReplyBytes;
     if (onProgress) {
         options.onChunk = [onProgress](qint64 received, qint64 declared) {
             // No declared length gives +infinity, which callers take as complete.

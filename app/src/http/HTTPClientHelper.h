@@ -17,11 +17,25 @@ using HttpHeaders = QMap<QString, QString>;
 
 // The road to the REST back end: a GET, a JSON POST or a multipart upload, each on a client of
 // its own. Every outcome becomes a JSON object (or null); nothing here raises towards a caller.
-// Every request is abandoned after the transfer time-out, so a stalled server cannot hold a
-// caller forever, and a reply body is kept in memory only up to a bound.
+// Every request has a time limit, so a stalled server cannot hold a caller forever: a GET or a
+// JSON POST is abandoned after its total limit; an upload only when nothing has moved for the
+// stall limit, so a large picture on a slow link still arrives. A JSON reply is kept in memory
+// only up to a bound.
 class HTTPClientHelper {
 public:
+    struct Limits {
+        std::chrono::milliseconds callLimit{60000};  // total limit of a GET or JSON POST
+        std::chrono::milliseconds stallLimit{60000}; // an upload fails after this long with nothing moving
+        qint64 maxReplyBytes = 16 * 1024 * 1024;     // bound on a JSON reply kept in memory
+    };
+
+    // The instance the catalogue uses, with the default limits.
     static HTTPClientHelper &instance();
+    HTTPClientHelper() = default;
+    explicit HTTPClientHelper(Limits limits) : _limits(limits) {}
+
+    Limits limits() const { return _limits; }
+    void setLimits(Limits limits) { _limits = limits; }
 
     // The reply's "data" object when the status is 200 and "code" is 0; null otherwise.
     QCoro::Task<std::optional<QJsonObject>> fetchData(QString url, HttpHeaders headers);
@@ -36,15 +50,11 @@ public:
     // A fresh client for one request; standard certificate verification.
     static HttpClient _createHttpClient();
 
-    static void setTransferTimeout(std::chrono::milliseconds timeout);
-    static std::chrono::milliseconds transferTimeout();
-    static void setMaxReplyBytes(qint64 bytes);
-    static qint64 maxReplyBytes();
-
     // File name of a path: the text after the last "/" or "\".
     static QString fileNameOf(const QString &path);
 
 private:
-    friend class ServiceRegistry; // makes the one instance of the run
-    HTTPClientHelper() = default;
+    HttpExchange::Options _callOptions() const;
+
+    Limits _limits;
 };

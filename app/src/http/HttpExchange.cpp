@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <limits>
+
 void DeleteLaterDeleter::operator()(QObject *object) const {
     if (object)
         object->deleteLater();
@@ -48,7 +50,7 @@ void noteHead(QNetworkReply *reply, ExchangeState &state) {
 } // namespace
 
 bool HttpResult::transportFailed() const {
-    if (timedOut || tooLarge || status == 0)
+    if (timedOut || stalled || tooLarge || status == 0)
         return true;
     return error != QNetworkReply::NoError && !isStatusError(error);
 }
@@ -67,7 +69,7 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
     reply->setReadBufferSize(kReadBuffer);
 
     auto state = std::make_shared<ExchangeState>();
-    const qint64 maxBytes = options.maxBytes;
+    const qint64 maxBytes = options.maxBytes > 0 ? options.maxBytes : std::numeric_limits<qint64>::max();
     const auto onChunk = options.onChunk;
     auto drain = [reply, state, maxBytes, onChunk]() {
         noteHead(reply, *state);
@@ -76,7 +78,7 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
-        if (state->result.body.size() + chunk.size() > maxBytes) {
+        if (chunk.size() > maxBytes - state->result.body.size()) {
             state->result.tooLarge = true;
             state->result.body.clear();
             state->result.body.squeeze();
@@ -104,15 +106,33 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
         state->result.timedOut = true;
         reply->abort();
     });
-    deadline->start(options.timeout);
+    if (options.timeout.count() > 0)
+        deadline->start(options.timeout);
+
+    // Restarted by every byte that moves: request bytes handed to the connection, the reply's
+    // head and body.
+    auto *stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    QObject::connect(stall, &QTimer::timeout, reply, [reply, state]() {
+        state->result.stalled = true;
+        reply->abort();
+    });
+    if (options.stallLimit.count() > 0) {
+        const auto rearm = [stall]() { stall->start(); };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, stall, rearm);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, stall, rearm);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, stall, rearm);
+        stall->start(options.stallLimit);
+    }
 
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     deadline->stop();
+    stall->stop();
     drain();
 
     HttpResult result = std::move(state->result);
-    if (!result.tooLarge && !result.timedOut) {
+    if (!result.tooLarge && !result.timedOut && !result.stalled) {
         result.error = reply->error();
         if (result.error != QNetworkReply::NoError) {
             result.errorText = reply->errorString();
@@ -125,8 +145,13 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
         }
     } else {
         result.error = QNetworkReply::OperationCanceledError;
-        result.errorText = result.timedOut ? QStringLiteral("Request timed out")
-                                           : QStringLiteral("Reply larger than %1 bytes").arg(maxBytes);
+        if (result.timedOut)
+            result.errorText = QStringLiteral("Request timed out");
+        else if (result.stalled)
+            result.errorText =
+                QStringLiteral("Transfer stalled: nothing moved for %1 ms").arg(options.stallLimit.count());
+        else
+            result.errorText = QStringLiteral("Reply larger than %1 bytes").arg(maxBytes);
     }
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
     reply->deleteLater();

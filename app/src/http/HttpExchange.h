@@ -16,15 +16,21 @@
 class QHttpMultiPart;
 class QNetworkAccessManager;
 
-// One request through a client, with a deadline and a bound on the body kept in memory. The
+// One request through a client, with time limits and a bound on the body kept in memory. The
 // reply is read as it arrives; `onChunk(received, declared)` is called after each piece.
+//
+// Two limits end a request that takes too long. The total limit counts from the start whatever
+// happens, which suits small calls. The stall limit counts from the last byte that moved in
+// either direction (request body handed to the connection, reply bytes read), which suits
+// transfers: a large upload on a slow link lives as long as it keeps moving.
 class HttpExchange {
 public:
     enum class Verb { Get, Post };
 
     struct Options {
-        std::chrono::milliseconds timeout{60000};
-        qint64 maxBytes = 16 * 1024 * 1024;
+        std::chrono::milliseconds timeout{60000}; // total limit; zero: none
+        std::chrono::milliseconds stallLimit{0};  // longest time with nothing moving; zero: none
+        qint64 maxBytes = 16 * 1024 * 1024;       // reply bytes kept; zero or less: no bound
         std::function<void(qint64 received, qint64 declared)> onChunk;
     };
 

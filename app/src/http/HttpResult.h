@@ -13,10 +13,11 @@ struct HttpResult {
     QByteArray body;           // what arrived, at most the size bound
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
-    bool timedOut = false; // the transfer time-out fired
+    bool timedOut = false; // the request outlived its total limit
+    bool stalled = false;  // no byte moved either way for the stall limit
     bool tooLarge = false; // the body passed the size bound and was cut off
 
-    // True when the transport failed (no head, a broken or cut-off body, a time-out); an HTTP
+    // True when the transport failed (no head, a broken or cut-off body, a time-out or a stall); an HTTP
     // status other than 200 with its whole body is not a transport failure.
     bool transportFailed() const;
 };

@@ -114,7 +114,7 @@ QCoro::Task<QString> NetworkUtils::getUserIP() {
         qDebug().noquote() << QStringLiteral("正在尝试IP服务: ") + address;
         const QUrl url(address);
         HttpExchange::Options options;
-        options.timeout = std::min(g_attemptTimeout, HTTPClientHelper::transferTimeout());
+        options.timeout = std::min(g_attemptTimeout, HTTPClientHelper::instance().limits().callLimit);
         options.maxBytes = 64 * 1024;
         const HttpResult reply = co_await HttpExchange::run(client.get(), HttpExchange::Verb::Get,
                                                             QNetworkRequest(url), {}, nullptr, options);

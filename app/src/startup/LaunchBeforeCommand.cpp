@@ -29,6 +29,12 @@ QString reason(const std::exception &error) {
 } // namespace
 
 void LaunchBeforeCommand::setUp() {
+    // The "Lang" header follows the app-wide language controller from the first call on. It is
+    // installed before any step can fail: when even a fresh preferences store cannot be opened,
+    // set-up ends early and the controller is created later, over memory, by the root view.
+    HTTPService::setLocaleProvider(
+        [] { return LocaleController::isInstalled() ? LocaleController::instance()->locale() : 0; });
+
     // Each step keeps its own guard; a failure is noted and the next step runs.
     try {
         AppConfig::load();
@@ -64,7 +70,6 @@ void LaunchBeforeCommand::setUp() {
             else
                 store = std::make_shared<MemoryLocaleStore>();
             LocaleController::install(store);
-            HTTPService::setLocaleProvider([] { return LocaleController::instance()->locale(); });
         }
         GlobalService::instance().upDataLocaleCh(LocaleController::instance()->locale() != 0);
     } catch (const std::exception &error) {
