@@ -1,13 +1,29 @@
 #include "IsolateCallAgent.h"
 
 #include "IsolateWorker.h"
+#include "JSONCallExecutor.h"
 
 #include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+
+#include <algorithm>
+
+namespace {
+// The run's agent. Never destroyed by a static destructor: the exit path ends its thread.
+IsolateCallAgent *runAgent = nullptr;
+// "Clib response invalid": the engine can no longer be reached.
+constexpr int kResponseInvalid = -996;
+} // namespace
 
 IsolateCallAgent &IsolateCallAgent::instance() {
-    // Lives for the whole run, like the worker thread it owns.
-    static IsolateCallAgent *agent = new IsolateCallAgent(QStringLiteral("nodecore"));
-    return *agent;
+    if (runAgent == nullptr)
+        runAgent = new IsolateCallAgent(QStringLiteral("nodecore"));
+    return *runAgent;
+}
+
+IsolateCallAgent *IsolateCallAgent::existing() {
+    return runAgent;
 }
 
 IsolateCallAgent::IsolateCallAgent(QString libraryName, QObject *parent) : QObject(parent) {
@@ -20,6 +36,8 @@ IsolateCallAgent::IsolateCallAgent(QString libraryName, QObject *parent) : QObje
 IsolateCallAgent::~IsolateCallAgent() {
     _thread.quit();
     _thread.wait();
+    if (runAgent == this)
+        runAgent = nullptr;
 }
 
 void IsolateCallAgent::_isolateNew() {
@@ -29,6 +47,8 @@ void IsolateCallAgent::_isolateNew() {
     connect(&_thread, &QThread::finished, _worker, &QObject::deleteLater);
     connect(_worker, &IsolateWorker::ready, this, &IsolateCallAgent::onWorkerReady, Qt::QueuedConnection);
     connect(_worker, &IsolateWorker::replied, this, &IsolateCallAgent::onReply, Qt::QueuedConnection);
+    connect(_worker, &IsolateWorker::engineShutDown, this, &IsolateCallAgent::engineShutDown,
+            Qt::QueuedConnection);
     _thread.start();
 }
 
@@ -38,8 +58,11 @@ void IsolateCallAgent::onWorkerReady() {
 }
 
 QCoro::Task<QString> IsolateCallAgent::_isolateJsonCall(QString request) {
-    if (!_handshakeDone)
+    if (!_handshakeDone && !_shutDown)
         co_await qCoro(this, &IsolateCallAgent::handshakeCompleted);
+    if (_shutDown)
+        co_return JSONCallExecutor::failureReply(kResponseInvalid,
+                                                 QStringLiteral("the engine has been shut down"));
 
     const qint64 id = _nextRequestId++;
     auto call = std::make_shared<PendingCall>();
@@ -64,4 +87,48 @@ void IsolateCallAgent::onReply(JSONCallRsp rsp) {
     call->done = true;
     if (call->waiter)
         call->waiter.resume();
+}
+
+void IsolateCallAgent::_postShutdown(std::shared_ptr<QSemaphore> done) {
+    IsolateWorker *worker = _worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, done]() {
+            worker->shutdownEngine();
+            done->release();
+        },
+        Qt::QueuedConnection);
+}
+
+bool IsolateCallAgent::_joinWorker(std::chrono::milliseconds bound) {
+    _thread.quit();
+    if (!_thread.wait(QDeadlineTimer(bound)))
+        return false;
+    _worker = nullptr; // deleted with the thread's end
+    return true;
+}
+
+QCoro::Task<bool> IsolateCallAgent::shutdown(std::chrono::milliseconds bound) {
+    if (_shutDown)
+        co_return !_thread.isRunning();
+    _shutDown = true;
+    auto done = std::make_shared<QSemaphore>();
+    _postShutdown(done);
+    const auto ended = co_await qCoro(this, &IsolateCallAgent::engineShutDown, bound);
+    if (!ended.has_value() && !done->tryAcquire())
+        co_return false;
+    // The worker has left the engine and has nothing more to do: the join is immediate.
+    co_return _joinWorker(std::chrono::milliseconds(1000));
+}
+
+bool IsolateCallAgent::shutdownNow(std::chrono::milliseconds bound) {
+    if (!_thread.isRunning())
+        return true;
+    _shutDown = true;
+    const QDeadlineTimer deadline(bound);
+    auto done = std::make_shared<QSemaphore>();
+    _postShutdown(done);
+    if (!done->tryAcquire(1, QDeadlineTimer(deadline).remainingTime()))
+        return false;
+    return _joinWorker(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 100)));
 }
