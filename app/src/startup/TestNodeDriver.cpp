@@ -1,0 +1,64 @@
+#include "TestNodeDriver.h"
+
+#include "BridgeMgr.h"
+#include "DaemonBridge.h"
+#include "StateMyApp.h"
+
+#include <QAction>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace {
+
+// The tray menu's Exit, as a user chooses it.
+void triggerTrayExit(StateMyApp *root) {
+    const QList<QAction *> items = root->menuItems();
+    if (items.isEmpty())
+        root->exitApplication();
+    else
+        items.last()->trigger();
+}
+
+QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
+    if (!root->startupFinished())
+        co_await qCoro(root.data(), &StateMyApp::startupFinishedChanged);
+    DaemonBridge &bridge = BridgeMgr::dBridge();
+    while (root && bridge.isChecking())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    if (!root)
+        co_return;
+    std::fputs("test-node: starting\n", stderr);
+    if (mode == QLatin1String("start-exit")) {
+        // The start request is on its way to the engine; the bridge still verifies it.
+        bridge.startDaemon();
+        triggerTrayExit(root);
+        co_return;
+    }
+    const DaemonRunResult started = co_await bridge.startDaemon();
+    if (!root)
+        co_return;
+    if (!started.verified)
+        std::fprintf(stderr, "test-node: start failed: %s\n", qPrintable(started.r));
+    else
+        std::fputs("test-node: online\n", stderr);
+    std::fflush(stderr);
+    if (mode == QLatin1String("online-exit"))
+        triggerTrayExit(root);
+}
+
+} // namespace
+
+namespace TestNodeDriver {
+
+void armFromEnvironment(StateMyApp &root) {
+    const QString mode = qEnvironmentVariable("HALVO_TEST_NODE");
+    if (mode != QLatin1String("start") && mode != QLatin1String("start-exit") &&
+        mode != QLatin1String("online-exit"))
+        return;
+    drive(QPointer<StateMyApp>(&root), mode);
+}
+
+} // namespace TestNodeDriver
