@@ -1,8 +1,8 @@
 // The program ends on one path, whatever ends it: the tray's Exit while the node is online or
-// still starting, SIGTERM, and the display server going away. Each case runs the real client
-// (with the real engine) as a child against a devnet, and checks that it ends within 7 s with
-// status 0, that the network saw the node go offline, and that nothing crashed or was
-// reported by a sanitizer on the way out.
+// still starting, a quit from the desktop, SIGTERM, SIGINT and the display server going away.
+// Each case runs the real client (with the real engine) as a child against a devnet, and
+// checks that it ends within 7 s with status 0, that the network saw the node go offline, and
+// that nothing crashed or was reported by a sanitizer on the way out.
 #include "ClientProcess.h"
 #include "DevnetProcess.h"
 
@@ -64,7 +64,7 @@ void TestExitPath::checkEndedCleanly(ClientProcess &client) {
     QVERIFY2(client.waitForEnd(kExitBoundMs), client.output().right(4000).constData());
     const QByteArray fault = client.faultReport();
     QVERIFY2(fault.isEmpty(), fault.constData());
-    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit, client.output().right(4000).constData());
     QVERIFY2(client.exitCode() == 0, client.output().right(4000).constData());
     // The steps of the exit path ran (the node stop, the engine's end) and finished.
     QVERIFY2(client.output().contains("exit: done") || client.output().contains("running the exit steps"),
@@ -84,6 +84,8 @@ void TestExitPath::endsOnTheExitPath_data() {
     QTest::addColumn<bool>("wasOnline");     // the network saw the node online before
 
     QTest::newRow("tray Exit while online") << "online-exit" << QByteArray("test-node: online") << 0 << true;
+    QTest::newRow("desktop quit while online")
+        << "online-quit" << QByteArray("test-node: online") << 0 << true;
     QTest::newRow("tray Exit while starting")
         << "start-exit" << QByteArray("test-node: starting") << 0 << false;
     QTest::newRow("SIGTERM while online")

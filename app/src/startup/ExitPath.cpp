@@ -11,8 +11,10 @@
 #include <QDebug>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -24,6 +26,12 @@
 namespace {
 
 ExitPath *currentPath = nullptr;
+// Set by the first thread that runs the exit steps from the process-exit hook.
+std::atomic<bool> exitClaimed{false};
+// How many times the hook is registered: when the display goes away, the main thread and the
+// scene's render thread each call exit(); every such thread must land in the hook (handlers
+// are taken from the top one by one) rather than run static destructors beside the other.
+constexpr int kHookCopies = 3;
 
 #ifdef Q_OS_UNIX
 // The self-pipe: the signal handler writes one byte, the event loop reads it.
@@ -53,7 +61,8 @@ ExitPath::ExitPath(QApplication &app) : QObject(nullptr), _app(app) {
     static bool hookInstalled = false;
     if (!hookInstalled) {
         hookInstalled = true;
-        std::atexit(&ExitPath::onProcessExit);
+        for (int i = 0; i < kHookCopies; ++i)
+            std::atexit(&ExitPath::onProcessExit);
     }
 }
 
@@ -153,6 +162,11 @@ void ExitPath::onProcessExit() {
     ExitPath *path = currentPath;
     if (path == nullptr || path->_finished)
         return;
+    // Another thread is already running the exit steps and ends the process: wait for that.
+    if (exitClaimed.exchange(true)) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     // exit() was called from outside the event loop: the platform plugin lost the display.
     std::fputs("exit: the process is ending from outside the event loop; running the exit steps\n", stderr);
     path->runNow();

@@ -5,6 +5,7 @@
 #include "StateMyApp.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
@@ -47,6 +48,8 @@ QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
     std::fflush(stderr);
     if (mode == QLatin1String("online-exit"))
         triggerTrayExit(root);
+    else if (mode == QLatin1String("online-quit"))
+        QCoreApplication::quit();
 }
 
 } // namespace
@@ -56,7 +59,7 @@ namespace TestNodeDriver {
 void armFromEnvironment(StateMyApp &root) {
     const QString mode = qEnvironmentVariable("HALVO_TEST_NODE");
     if (mode != QLatin1String("start") && mode != QLatin1String("start-exit") &&
-        mode != QLatin1String("online-exit"))
+        mode != QLatin1String("online-exit") && mode != QLatin1String("online-quit"))
         return;
     drive(QPointer<StateMyApp>(&root), mode);
 }
