@@ -2,7 +2,9 @@
 #include "core/ServiceRegistry.h"
 #include "startup/AppStart.h"
 #include "startup/AppWiring.h"
+#include "startup/ExitPath.h"
 #include "startup/StateMyApp.h"
+#include "startup/TestNodeDriver.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -23,15 +25,25 @@ int main(int argc, char *argv[]) {
 
     QApplication app(argc, argv);
     AppStart::prepare(app);
+    // The tray's Exit, a quit from the desktop, SIGTERM/SIGINT and a lost display all end
+    // the program here.
+    ExitPath exitPath(app);
 
-    StateMyApp root;
-    // Back in the foreground, the node information is refreshed at once.
-    QObject::connect(&root, &StateMyApp::applicationResumed, [] {
-        if (auto *miner = ServiceRegistry::find<MinerBridge>())
-            miner->activate();
-    });
-    root.start();
-    const int code = app.exec();
+    int code = 0;
+    {
+        StateMyApp root;
+        // Back in the foreground, the node information is refreshed at once.
+        QObject::connect(&root, &StateMyApp::applicationResumed, [] {
+            if (auto *miner = ServiceRegistry::find<MinerBridge>())
+                miner->activate();
+        });
+        root.start();
+        TestNodeDriver::armFromEnvironment(root);
+        code = app.exec();
+    }
     AppStart::finish();
+    // The registered services go while the application still exists, not with the
+    // registry's static storage at process end.
+    ServiceRegistry::clear();
     return code;
 }

@@ -19,4 +19,8 @@ NODECORE_API char *JSONCall(char *request) {
 NODECORE_API void FreeCString(char *reply) {
     std::free(reply);
 }
+
+NODECORE_API void Shutdown(void) {
+    nodecore::Engine::instance().shutdown();
+}
 }

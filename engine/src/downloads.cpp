@@ -30,11 +30,16 @@ std::string trimSlash(std::string url) {
 } // namespace
 
 Downloads::~Downloads() {
+    shutdown();
+}
+
+void Downloads::shutdown() {
     std::lock_guard lock(_mutex);
     for (auto &[path, job] : _jobs)
-        job->cancelled = true;
+        if (job)
+            job->cancelled = true;
     for (auto &[path, job] : _jobs)
-        if (job->thread.joinable())
+        if (job && job->thread.joinable())
             job->thread.join();
 }
 

@@ -33,6 +33,8 @@ public:
     // False when no download of that path is known.
     bool progress(const std::string &path, DownloadProgress &out) const;
     Outcome cancel(const std::string &path);
+    // Cancels every download under way and waits for their threads (temporary files go).
+    void shutdown();
 
     static constexpr const char *tempSuffix = ".download";
 

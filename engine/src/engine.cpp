@@ -34,13 +34,19 @@ std::int64_t integerParam(const ojson &params, const char *key) {
 }
 
 Engine &Engine::instance() {
-    static Engine engine;
-    return engine;
+    static Engine *const engine = new Engine();
+    return *engine;
+}
+
+void Engine::shutdown() {
+    (void)_daemon.stop();
+    _downloads.shutdown();
 }
 
 std::string Engine::call(const char *request) {
     using Handler = Reply (Engine::*)(const ojson &);
-    static const std::map<std::string, Handler> handlers = {
+    // Never destroyed, like the engine, so a late call during process teardown still finds it.
+    static const auto *const handlers = new std::map<std::string, Handler>{
         {"startDaemon", &Engine::startDaemon},
         {"stopDaemon", &Engine::stopDaemon},
         {"state", &Engine::state},
@@ -76,8 +82,8 @@ std::string Engine::call(const char *request) {
                     return render(fail(RequestInvalid, "\"JSONParams\" is not the text of a JSON object"));
             }
         }
-        const auto h = handlers.find(method);
-        if (h == handlers.end())
+        const auto h = handlers->find(method);
+        if (h == handlers->end())
             return render(fail(RequestInvalid, "unknown method \"" + method + "\""));
         return render((this->*(h->second))(params));
     } catch (const BadParam &bad) {

@@ -12,8 +12,12 @@ namespace nodecore {
 // Never throws; may be called from several threads at once.
 class Engine {
 public:
+    // The process's engine. It is never destroyed: its threads are ended by `shutdown`, not
+    // by a static destructor racing the host's own teardown.
     static Engine &instance();
     std::string call(const char *request);
+    // Stops the daemon and the downloads and joins their threads; idempotent.
+    void shutdown();
 
 private:
     // The daemon's life cycle, its configuration and its key (engine_node.cpp).

@@ -72,6 +72,7 @@ private slots:
     void downloadsInstaller();
     void cancelledDownloadLeavesNothing();
     void failedDownloadLeavesNothing();
+    void shutdownEndsTheRunAndTheDownloads();
 
 private:
     // A repository whose config.toml points at the devnet; returns the repo path.
@@ -451,6 +452,64 @@ void TestEngineNetwork::failedDownloadLeavesNothing() {
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(path + ".download"));
     }
+}
+
+void TestEngineNetwork::shutdownEndsTheRunAndTheDownloads() {
+    // An online node and a slow download: the engine's threads at work.
+    const QString repo = makeRepo("shutdown");
+    QCOMPARE(callJson("startDaemon", startParams(repo))["code"].get<int>(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 10000);
+    const QString cid = installerCid();
+    QVERIFY(_devnet.control("/control/faults", QStringLiteral(R"({"path": "/ap/hk-1/content/%1",
+        "kind": "passthrough", "chunks": 200})")
+                                                   .arg(cid)
+                                                   .toUtf8()));
+    const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/shutdown_halvo.exe");
+    ojson params;
+    params["cid"] = cid.toStdString();
+    params["download_path"] = path.toStdString();
+    params["locator_url"] = (_devnet.base() + "/ap/hk-1").toStdString();
+    QCOMPARE(callJson("downloadFile", params)["code"].get<int>(), 0);
+    ojson progress;
+    progress["file_path"] = path.toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ojson::parse(callJson("downloadProgress", progress)["data"].get<std::string>())["done_size"]
+                .get<qint64>() > 0,
+        15000);
+
+    // Returns once the threads are joined; a second call has nothing left to do.
+    Shutdown();
+    Shutdown();
+    QCOMPARE(stateData()["running"].get<bool>(), false);
+    const ojson data = ojson::parse(callJson("downloadProgress", progress)["data"].get<std::string>());
+    QCOMPARE(data["status"].get<std::string>(), std::string("failed"));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".download"));
+    // The network was told the node went offline (it would otherwise count it online for 30 s).
+    QFile file(QDir(repo).filePath("config.toml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString config = QString::fromUtf8(file.readAll());
+    const int at = config.indexOf("Token = \"") + 9;
+    const QByteArray token = config.mid(at, config.indexOf('"', at) - at).toLatin1();
+    const QString nodeId =
+        QJsonDocument::fromJson(QByteArray::fromBase64(token)).object().value("node_id").toString();
+    QVERIFY(!nodeId.isEmpty());
+    const QJsonArray nodes = _devnet.request("GET", "/control/state")
+                                 .json()
+                                 .value(QLatin1String("data"))
+                                 .toObject()
+                                 .value(QLatin1String("nodes"))
+                                 .toArray();
+    bool seen = false;
+    for (const QJsonValue &node : nodes) {
+        if (node[QLatin1String("id")].toString() != nodeId)
+            continue;
+        seen = true;
+        QVERIFY(!node[QLatin1String("online")].toBool());
+    }
+    QVERIFY(seen);
+    // The engine still answers after its shutdown.
+    QCOMPARE(callJson("state", nullptr)["code"].get<int>(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEngineNetwork)

@@ -1,8 +1,9 @@
 // A scripted stand-in for the engine library, used only to provoke what the real engine never
 // does: a null reply, an empty reply, a missing export. Built several times with different
 // switches:
-//   TEST_ENGINE_ECHO       replies with the request itself ("<empty>" asks for an empty reply)
-//   TEST_ENGINE_NULL       JSONCall returns a null pointer
+//   TEST_ENGINE_ECHO       replies with the request itself ("<empty>" asks for an empty reply);
+//                          counts its Shutdown calls
+//   TEST_ENGINE_NULL       JSONCall returns a null pointer; no Shutdown export
 //   TEST_ENGINE_NO_FREE    the library has no FreeCString
 #include <atomic>
 #include <cstdlib>
@@ -14,7 +15,12 @@
 namespace {
 std::atomic<int> calls{0};
 std::atomic<unsigned long> lastThread{0};
+std::atomic<int> shutdowns{0};
 } // namespace
+
+EXPORT int TestEngineShutdownCount() {
+    return shutdowns.load();
+}
 
 EXPORT int TestEngineCallCount() {
     return calls.load();
@@ -41,5 +47,11 @@ EXPORT char *JSONCall(char *request) {
 #if !defined(TEST_ENGINE_NO_FREE)
 EXPORT void FreeCString(char *reply) {
     std::free(reply);
+}
+#endif
+
+#if defined(TEST_ENGINE_ECHO)
+EXPORT void Shutdown() {
+    ++shutdowns;
 }
 #endif

@@ -42,6 +42,8 @@ private slots:
     void madeUpFailureReplies_data();
     void madeUpFailureReplies();
     void realEngineThroughTheRunsChannel();
+    void shutdownEndsTheEngineAndTheWorker_data();
+    void shutdownEndsTheEngineAndTheWorker();
 };
 
 void TestChannel::firstCallWaitsForHandshakeAndCarriesZero() {
@@ -161,6 +163,43 @@ void TestChannel::realEngineThroughTheRunsChannel() {
         NativeL2::instance().jsonCall(QStringLiteral("{\"method\":\"state\",\"JSONParams\":\"\"}"))));
     QCOMPARE(state.value("code").toInt(), 0);
     QCOMPARE(parse(state.value("data").toString()).value("running").toBool(), false);
+}
+
+void TestChannel::shutdownEndsTheEngineAndTheWorker_data() {
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("hasShutdown"); // the library exports Shutdown
+    QTest::addColumn<bool>("blocking");    // shutdownNow (no event loop) instead of shutdown
+    QTest::newRow("engine with Shutdown") << QStringLiteral(ECHO_ENGINE) << true << false;
+    QTest::newRow("engine with Shutdown, blocking") << QStringLiteral(ECHO_ENGINE) << true << true;
+    QTest::newRow("engine without Shutdown") << QStringLiteral(NULL_ENGINE) << false << false;
+}
+
+void TestChannel::shutdownEndsTheEngineAndTheWorker() {
+    QFETCH(QString, library);
+    QFETCH(bool, hasShutdown);
+    QFETCH(bool, blocking);
+    const QByteArray path = library.toUtf8();
+    auto shutdowns = engineSymbol<int (*)()>(path.constData(), "TestEngineShutdownCount");
+    QVERIFY(shutdowns != nullptr);
+    const int before = shutdowns();
+    IsolateCallAgent agent(library);
+    QCoro::waitFor(agent._isolateJsonCall(QStringLiteral("before")));
+    // Sent before the shutdown: answered first, the engine ends after it.
+    auto pending = agent._isolateJsonCall(QStringLiteral("last"));
+    const std::chrono::milliseconds bound(5000);
+    QVERIFY(blocking ? agent.shutdownNow(bound) : QCoro::waitFor(agent.shutdown(bound)));
+    QCOMPARE(shutdowns() - before, hasShutdown ? 1 : 0);
+    QVERIFY(agent.isShutDown());
+    if (hasShutdown)
+        QCOMPARE(QCoro::waitFor(std::move(pending)), QStringLiteral("last"));
+    // Later calls get a failure reply without reaching the engine; a second shutdown is a no-op.
+    const int calls = engineSymbol<int (*)()>(path.constData(), "TestEngineCallCount")();
+    const QJsonObject late = parse(QCoro::waitFor(agent._isolateJsonCall(QStringLiteral("late"))));
+    QCOMPARE(late.value("code").toInt(), -996);
+    QCOMPARE(engineSymbol<int (*)()>(path.constData(), "TestEngineCallCount")(), calls);
+    QVERIFY(QCoro::waitFor(agent.shutdown(bound)));
+    QVERIFY(agent.shutdownNow(bound));
+    QCOMPARE(shutdowns() - before, hasShutdown ? 1 : 0);
 }
 
 QTEST_MAIN(TestChannel)

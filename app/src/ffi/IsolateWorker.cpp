@@ -3,6 +3,8 @@
 #include "ffi/JSONCallExecutor.h"
 #include "ffi/NativeBinder.h"
 
+#include <QDebug>
+
 IsolateWorker::IsolateWorker(QString libraryName) : _libraryName(std::move(libraryName)) {}
 
 IsolateWorker::~IsolateWorker() = default;
@@ -16,4 +18,13 @@ void IsolateWorker::handle(JSONCallContext context) {
         _binder = std::make_unique<NativeBinder>(_libraryName);
     JSONCallExecutor executor(std::move(context));
     emit replied(executor.doNativeCall(*_binder));
+}
+
+void IsolateWorker::shutdownEngine() {
+    if (_binder && _binder->isLoaded()) {
+        QString error;
+        if (!_binder->bindings().Shutdown(&error))
+            qDebug().noquote() << error;
+    }
+    emit engineShutDown();
 }

@@ -19,10 +19,14 @@ public slots:
     // First act on the worker thread: tell the event loop that requests may now be sent.
     void announce();
     void handle(JSONCallContext context);
+    // Ends the engine's own threads (when the engine was ever loaded), after every request
+    // that arrived before; then announces `engineShutDown`.
+    void shutdownEngine();
 
 signals:
     void ready();
     void replied(JSONCallRsp rsp);
+    void engineShutDown();
 
 private:
     QString _libraryName;

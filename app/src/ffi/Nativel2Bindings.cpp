@@ -34,3 +34,15 @@ bool Nativel2Bindings::FreeCString(char *reply, QString *error) {
     _freeCString(reply);
     return true;
 }
+
+bool Nativel2Bindings::Shutdown(QString *error) {
+    if (_shutdown == nullptr) {
+        _shutdown = reinterpret_cast<ShutdownFn>(_library->resolve("Shutdown"));
+        if (_shutdown == nullptr) {
+            *error = QStringLiteral("engine library has no symbol Shutdown: %1").arg(_library->errorString());
+            return false;
+        }
+    }
+    _shutdown();
+    return true;
+}

@@ -6,6 +6,7 @@
 #include "core/AssetPaths.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
+#include "startup/ExitPath.h"
 #include "startup/LaunchAfterCommand.h"
 #include "startup/StartupMarks.h"
 
@@ -126,14 +127,18 @@ void StateMyApp::showWindow() {
 }
 
 void StateMyApp::exitApplication() {
-    // The node is asked to stop; the program does not wait for the answer.
-    if (BridgeMgr::dBridge().isActivated())
-        BridgeMgr::dBridge().stopDaemon();
     _closeIntercepted = false;
     if (_tray)
         _tray->hide();
     if (_window)
         _window->close();
+    // The program's exit path stops the node, waits for it within its bound and ends.
+    if (ExitPath *path = ExitPath::current()) {
+        path->request();
+        return;
+    }
+    if (BridgeMgr::dBridge().isActivated())
+        BridgeMgr::dBridge().stopDaemon();
     QCoreApplication::quit();
 }
 

@@ -42,7 +42,7 @@ public:
 
 public slots:
     void showWindow();
-    // The tray's Exit: asks the node to stop without waiting, then ends the program.
+    // The tray's Exit: hides the window and the tray and takes the program's exit path.
     void exitApplication();
 
 signals:
