@@ -1,0 +1,71 @@
+// The client as halvo_network builds it (same start-up, same window), driven by bench_startup:
+// a line "start" on its standard input presses the home card's Start button, and with the marks
+// on (HALVO_STARTUP_MARKS=1) it prints the node's state as it changes: "mark node-online",
+// "mark node-reconnecting" (running, not online), "mark node-stopped".
+#include "AppStart.h"
+#include "GlobalService.h"
+#include "StartupMarks.h"
+#include "StateMyApp.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(HalvoPlugin)
+
+namespace {
+
+void markState() {
+    static QByteArray last;
+    const GlobalService &global = GlobalService::instance();
+    const QByteArray state = !global.running() ? "node-stopped"
+                             : global.online() ? "node-online"
+                                               : "node-reconnecting";
+    if (state != last) {
+        last = state;
+        StartupMarks::mark(state.constData());
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    AppStart::prepare(app);
+    StateMyApp root;
+    root.start();
+
+    GlobalService &global = GlobalService::instance();
+    QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
+    QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
+            pending.remove(0, pending.indexOf('\n') + 1);
+            QQuickWindow *window = root.window();
+            QObject *card =
+                window ? window->contentItem()->findChild<QObject *>(QStringLiteral("stateNodeStatusCard"))
+                       : nullptr;
+            if (line == "start" && card != nullptr)
+                QMetaObject::invokeMethod(card, "_onAction", Q_ARG(int, 0));
+        }
+    });
+
+    const int code = app.exec();
+    AppStart::finish();
+    return code;
+}
