@@ -9,6 +9,7 @@ Item {
 
     Shape {
         id: arc
+        objectName: "turningRing"
         anchors.fill: parent
         // Drawn once at twice the size and scaled down: smooth edges without a multisampled
         // buffer; turning it moves the picture and draws nothing new.

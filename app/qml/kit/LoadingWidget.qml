@@ -13,6 +13,7 @@ Item {
 
     GradientCircularProgressIndicator {
         id: ring
+        objectName: "turningRing"
         anchors.centerIn: parent
         radius: loading.radius
         strokeWidth: loading.strokeWidth

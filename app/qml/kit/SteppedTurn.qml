@@ -6,6 +6,7 @@ import Halvo
 // a smooth animator would draw one for every refresh of the screen.
 Timer {
     id: turn
+    objectName: "steppedTurn"
 
     property Item target: null
     property bool active: true
