@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(HalvoPlugin)
@@ -57,10 +58,17 @@ int main(int argc, char *argv[]) {
             const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
             pending.remove(0, pending.indexOf('\n') + 1);
             QQuickWindow *window = root.window();
-            QObject *card =
-                window ? window->contentItem()->findChild<QObject *>(QStringLiteral("stateNodeStatusCard"))
-                       : nullptr;
-            if (line == "start" && card != nullptr)
+            QObject *card = nullptr;
+            if (window != nullptr) {
+                card = window->contentItem()->findChild<QObject *>(QStringLiteral("stateNodeStatusCard"));
+                if (card == nullptr)
+                    card = window->findChild<QObject *>(QStringLiteral("stateNodeStatusCard"));
+            }
+            if (line != "start")
+                continue;
+            if (card == nullptr)
+                std::fprintf(stderr, "bench_client: the home page has no node card\n");
+            else
                 QMetaObject::invokeMethod(card, "_onAction", Q_ARG(int, 0));
         }
     });
