@@ -66,6 +66,8 @@ public:
         QProcessEnvironment e = env;
         e.insert(QStringLiteral("HALVO_STARTUP_MARKS"), QStringLiteral("1"));
         _process.setProcessEnvironment(e);
+        // The client keeps its node's storage under its working directory: the temporary home.
+        _process.setWorkingDirectory(env.value(QStringLiteral("HOME"), QDir::tempPath()));
         _process.setStandardOutputFile(QProcess::nullDevice());
         _process.setReadChannel(QProcess::StandardError);
         _clock.start();
