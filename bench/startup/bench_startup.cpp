@@ -1,11 +1,16 @@
 // Start-up of the client against the floor (startup_floor: the same Qt, one window, one Text):
 // time from process start to the splash's first frame and to the home page, resident memory
-// after an idle time, and CPU use while the window is hidden. Times are taken by this program's
-// clock, from just before the process is started to the moment its mark line arrives
+// after an idle time, CPU use while the window is hidden, and CPU use while the window is
+// visible and unchanging on the home page: node stopped, online, and reconnecting (the local
+// network stopped under a running node). The visible figures come from bench_client, the
+// client with a driver on its standard input that presses Start and reports the node's state. Times are taken
+// by this program's clock, from just before the process is started to the moment its mark line arrives
 // (HALVO_STARTUP_MARKS=1). Several runs each, medians quoted; the first run of each program
 // only warms the caches.
 //
 // Usage: bench_startup [--idle SECONDS (60)] [--runs N (5)] [--cpu SECONDS (10)]
+//                     [--visible SECONDS (60), per state of the visible window]
+// A quick run: bench_startup --runs 1 --idle 5 --cpu 5 --visible 10
 // Needs an X display; without one it runs itself again under xvfb-run. The client talks to a
 // local network (halvo-devnet on a free port) and keeps its files in a temporary home.
 #include <QCoreApplication>
@@ -61,6 +66,8 @@ public:
         QProcessEnvironment e = env;
         e.insert(QStringLiteral("HALVO_STARTUP_MARKS"), QStringLiteral("1"));
         _process.setProcessEnvironment(e);
+        // The client keeps its node's storage under its working directory: the temporary home.
+        _process.setWorkingDirectory(env.value(QStringLiteral("HOME"), QDir::tempPath()));
         _process.setStandardOutputFile(QProcess::nullDevice());
         _process.setReadChannel(QProcess::StandardError);
         _clock.start();
@@ -69,6 +76,16 @@ public:
     ~Marked() { stop(); }
 
     bool started() { return _process.waitForStarted(10000); }
+    // Forgets the marks seen so far, so that the next wait sees only a new one.
+    void forgetMarks() {
+        while (_process.canReadLine())
+            _process.readLine();
+        _marks.clear();
+    }
+    void send(const QByteArray &line) {
+        _process.write(line + '\n');
+        _process.waitForBytesWritten(1000);
+    }
     qint64 pid() const { return _process.processId(); }
 
     // Waits for the mark; its arrival in ms after the start, or nothing.
@@ -211,6 +228,12 @@ struct Devnet {
         }
         return out.contains("listening on");
     }
+    void stop() {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
+    }
     ~Devnet() {
         process.terminate();
         if (!process.waitForFinished(5000))
@@ -237,7 +260,7 @@ int main(int argc, char *argv[]) {
 
     QCoreApplication app(argc, argv);
     binDir = QCoreApplication::applicationDirPath();
-    int idleSeconds = 60, runs = 5, cpuWindow = 10;
+    int idleSeconds = 60, runs = 5, cpuWindow = 10, visibleSeconds = 60;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--idle"))
@@ -246,6 +269,8 @@ int main(int argc, char *argv[]) {
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--cpu"))
             cpuWindow = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--visible"))
+            visibleSeconds = std::max(1, args[i + 1].toInt());
     }
 
     Devnet devnet;
@@ -326,9 +351,57 @@ int main(int argc, char *argv[]) {
     const double cpuPercent = (cpuSeconds(c.pid()) - before) / (double(window.elapsed()) / 1000.0) * 100.0;
     info("client hidden (%.0f windows taken off the screen): %.2f %% of a core\n", hidden, cpuPercent);
 
+    c.stop();
+    f.stop();
+
+    // The visible window, unchanging, in each state of the node.
+    const QString driven = QDir(binDir).filePath(QStringLiteral("bench_client"));
+    Marked d(driven, env);
+    if (!d.started() || !d.waitMark("home-shown")) {
+        std::fprintf(stderr, "the driven client did not start\n");
+        return 1;
+    }
+    auto visibleCpu = [&](const char *state) {
+        // A few seconds for the state's first frames and chores, then the measured time.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 5000) {
+            d.drain();
+            QThread::msleep(200);
+        }
+        const double start = cpuSeconds(d.pid());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < visibleSeconds * 1000LL) {
+            d.drain();
+            QThread::msleep(200);
+        }
+        const double percent = (cpuSeconds(d.pid()) - start) / (double(clock.elapsed()) / 1000.0) * 100.0;
+        std::printf("client visible, %s, over %d s: %.2f %% of a core\n", state, visibleSeconds, percent);
+        std::fflush(stdout);
+        return percent;
+    };
+    const double stoppedCpu = visibleCpu("node stopped");
+    d.send("start");
+    if (!d.waitMark("node-online", 180000)) {
+        std::fprintf(stderr, "the node did not come online\n");
+        return 1;
+    }
+    const double onlineCpu = visibleCpu("node online");
+    d.forgetMarks();
+    devnet.stop();
+    if (!d.waitMark("node-reconnecting", 300000)) {
+        std::fprintf(stderr, "the node did not lose the network\n");
+        return 1;
+    }
+    const double reconnectingCpu = visibleCpu("node reconnecting");
+
     bench("startup.first_frame_vs_floor", median(splashFrames) / floorMs, "x", "<=", 1.5);
     bench("startup.home_vs_floor", median(homeShown) / floorMs, "x", "<=", 3);
     bench("startup.memory_vs_floor", floorMb > 0 ? clientMb / floorMb : 0, "x", "<=", 2);
     bench("startup.hidden_cpu_percent", cpuPercent, "%", "<", 1);
+    bench("startup.visible_stopped_cpu_percent", stoppedCpu, "%", "<", 3);
+    bench("startup.visible_online_cpu_percent", onlineCpu, "%", "<", 3);
+    bench("startup.visible_reconnecting_cpu_percent", reconnectingCpu, "%", "<", 5);
     return 0;
 }

@@ -52,9 +52,10 @@ private slots:
     void bothLanguagesHoldTheSameKeys() {
         const QJsonObject en = readTable(QStringLiteral("en_US"));
         const QJsonObject zh = readTable(QStringLiteral("zh_CN"));
-        QCOMPARE(en.size(), 340);
-        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 340);
-        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 340);
+        // The 340 texts of the table and the device sheet's note on a missing device id.
+        QCOMPARE(en.size(), 341);
+        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 341);
+        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 341);
         QCOMPARE(zh.keys(), en.keys());
         for (const QJsonObject &table : {en, zh}) {
             for (auto it = table.begin(); it != table.end(); ++it) {

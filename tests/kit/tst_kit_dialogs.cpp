@@ -37,7 +37,12 @@ struct FakeEnvironment : KitEnvironment {
     QString node;
     QStringList ipErrors;
     QStringList offered;
-    QPointer<ManualSleeps> slowFacts; // when set, the public IP arrives only when the test says
+    QPointer<ManualSleeps> slowFacts;  // when set, the public IP arrives only when the test says
+    QPointer<ManualSleeps> slowDevice; // when set, the device facts arrive only when the test says
+    QVariantMap device{{"version", "10.0.22631"},
+                       {"model", "Desktop"},
+                       {"arch", "x86_64"},
+                       {"version.release", "Windows 11"}};
 
     bool loadingWaiting() const override { return waiting; }
     QString nodeId() const override { return node; }
@@ -54,10 +59,9 @@ struct FakeEnvironment : KitEnvironment {
         co_return QStringLiteral("203.0.113.7");
     }
     QCoro::Task<QVariantMap> deviceInfo() override {
-        co_return QVariantMap{{"version", "10.0.22631"},
-                              {"model", "Desktop"},
-                              {"arch", "x86_64"},
-                              {"version.release", "Windows 11"}};
+        if (slowDevice)
+            co_await KitClock::sleep(2);
+        co_return device;
     }
     QCoro::Task<QString> connectionType() override { co_return QStringLiteral("ethernet"); }
 };
@@ -135,6 +139,10 @@ private slots:
     void deviceStatusRowsInOrder();
     void deviceStatusWithoutNodeIdHasNoCopy();
     void deviceStatusNotShownWhenViewHasGone();
+    void deviceStatusIpRowSettlesOnce_data();
+    void deviceStatusIpRowSettlesOnce();
+    void deviceStatusLateIpLeavesNextSheetAlone();
+    void deviceStatusSystemRowPrefersFullName();
     void deviceStatusCopyPutsNodeIdOnClipboard();
     void updateDialogOpensOnlyWhenAllowed_data();
     void updateDialogOpensOnlyWhenAllowed();
@@ -478,16 +486,20 @@ void TestKitDialogs::deviceStatusRowsInOrder() {
 void TestKitDialogs::deviceStatusWithoutNodeIdHasNoCopy() {
     QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
     QVERIFY(!topProps().value("showCopy").toBool());
+    // A dash, and a word on when the id comes.
+    const QVariantMap idRow = topProps().value("rows").toList().at(2).toMap();
+    QCOMPARE(idRow.value("value").toString(), QStringLiteral("-"));
+    QCOMPARE(idRow.value("hint").toString(), QStringLiteral("deviceIdAfterFirstStart"));
     press("copy"); // nothing to copy: the sheet stays
     QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
 }
 
 void TestKitDialogs::deviceStatusNotShownWhenViewHasGone() {
     ManualSleeps sleeps;
-    env->slowFacts = &sleeps;
+    env->slowDevice = &sleeps;
     auto *view = new QObject;
     QCoro::Task<bool> task = DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(view);
-    QCOMPARE(sleeps.pending(), 1); // looking up the public IP
+    QCOMPARE(sleeps.pending(), 1); // reading the device facts
     QTest::ignoreMessage(QtDebugMsg, "showDeviceStatusBottomSheet:");
     QVERIFY(!QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
     delete view;
@@ -496,6 +508,72 @@ void TestKitDialogs::deviceStatusNotShownWhenViewHasGone() {
     QVERIFY(!QCoro::waitFor(task));
     QCOMPARE(host()->count(), 0);
     QVERIFY(!DialogDeviceInfoHelper::instance()->isShowing());
+}
+
+namespace {
+
+QVariantMap ipRow() {
+    return host()->props(host()->topmost(DialogKind::DeviceStatus)).value("rows").toList().last().toMap();
+}
+
+} // namespace
+
+void TestKitDialogs::deviceStatusIpRowSettlesOnce_data() {
+    // The waits in the order they begin: 0 the IP lookup, 1 the bound on it.
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("address before the bound") << 0 << "203.0.113.7";
+    QTest::newRow("bound before the address") << 1 << "Unknown";
+}
+
+void TestKitDialogs::deviceStatusIpRowSettlesOnce() {
+    QFETCH(int, first);
+    QFETCH(QString, shown);
+    ManualSleeps sleeps;
+    env->slowFacts = &sleeps;
+    env->node = QStringLiteral("node-1");
+    // The sheet is open before the address is known, the IP row saying it is being looked up.
+    QCoro::Task<bool> task = DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr);
+    QVERIFY(task.isReady());
+    QVERIFY(QCoro::waitFor(task));
+    QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
+    QCOMPARE(ipRow().value("value").toString(), QStringLiteral("loading"));
+    QVERIFY(ipRow().value("pending").toBool());
+    QCOMPARE(sleeps.count(), 2);
+    QCOMPARE(sleeps.gates[1]->ms, DialogDeviceInfoHelper::ipLookupBoundMs);
+    QCOMPARE(DialogDeviceInfoHelper::ipLookupBoundMs, 20000);
+
+    sleeps.end(first);
+    QCOMPARE(ipRow().value("value").toString(), shown);
+    QVERIFY(!ipRow().value("pending").toBool());
+    sleeps.end(1 - first); // the later one changes nothing
+    QCOMPARE(ipRow().value("value").toString(), shown);
+    // The other rows are untouched.
+    QCOMPARE(topProps().value("rows").toList().at(2).toMap().value("value").toString(),
+             QStringLiteral("node-1"));
+}
+
+void TestKitDialogs::deviceStatusLateIpLeavesNextSheetAlone() {
+    ManualSleeps sleeps;
+    env->slowFacts = &sleeps;
+    QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
+    press("close");
+    QCOMPARE(host()->count(), 0);
+    QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
+    QCOMPARE(sleeps.count(), 4);
+    sleeps.end(0); // the first sheet's address arrives late
+    sleeps.end(1); // and its bound ends
+    QCOMPARE(ipRow().value("value").toString(), QStringLiteral("loading"));
+    sleeps.end(2);
+    QCOMPARE(ipRow().value("value").toString(), QStringLiteral("203.0.113.7"));
+}
+
+void TestKitDialogs::deviceStatusSystemRowPrefersFullName() {
+    env->device.insert("system", "Debian GNU/Linux 12 (bookworm)");
+    env->device.insert("version.release", 12);
+    QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
+    QCOMPARE(topProps().value("rows").toList().at(3).toMap().value("value").toString(),
+             QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
 }
 
 void TestKitDialogs::deviceStatusCopyPutsNodeIdOnClipboard() {

@@ -12,6 +12,7 @@
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
 #include "kit/KitEnvironment.h"
+#include "kit/WindowPresence.h"
 
 #include "QuickViewFixture.h"
 
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <functional>
 
 #include "startup/QmlPlugins.h"
@@ -89,6 +91,8 @@ private slots:
     void sharedViewsLoad();
     void countdownColumnsAndSeparators();
     void textScrollMovesOnlyWhenTooWide();
+    void spinnersTurnOnlyWhileTheWindowIsSeen_data();
+    void spinnersTurnOnlyWhileTheWindowIsSeen();
 };
 
 void TestKitQml::overlayShowsEachDialog_data() {
@@ -261,4 +265,32 @@ void TestKitQml::textScrollMovesOnlyWhenTooWide() {
 }
 
 QTEST_MAIN(TestKitQml)
+void TestKitQml::spinnersTurnOnlyWhileTheWindowIsSeen_data() {
+    QTest::addColumn<QByteArray>("qml");
+    QTest::newRow("LoadingWidget") << QByteArray("LoadingWidget { radius: 25; strokeWidth: 5 }");
+    QTest::newRow("LoadingRing") << QByteArray("LoadingRing { width: 40; height: 40 }");
+}
+
+void TestKitQml::spinnersTurnOnlyWhileTheWindowIsSeen() {
+    QFETCH(QByteArray, qml);
+    QQuickItem *item = load(qml);
+    QVERIFY(item);
+    QQuickItem *ring = findNamed(item, "turningRing");
+    QObject *turn = item->findChild<QObject *>("steppedTurn");
+    QVERIFY(ring && turn);
+    QTRY_VERIFY(ring->rotation() != 0);
+    // Whole steps of a 15-step turn, never a smooth angle.
+    const double step = 360.0 / 15;
+    QVERIFY(std::abs(ring->rotation() / step - std::round(ring->rotation() / step)) < 1e-6);
+
+    WindowPresence::instance()->setOnScreen(false);
+    QVERIFY(!turn->property("running").toBool());
+    WindowPresence::instance()->setOnScreen(true);
+    QVERIFY(turn->property("running").toBool());
+    item->setVisible(false);
+    QVERIFY(!turn->property("running").toBool());
+    delete item;
+    QVERIFY(errors.isEmpty());
+}
+
 #include "tst_kit_qml.moc"

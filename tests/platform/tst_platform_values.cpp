@@ -180,20 +180,34 @@ void TestPlatformValues::osRelease_data() {
                             << QVariantMap{{"version", "1.2.3"},
                                            {"arch", "12"},
                                            {"model", "Debian GNU/Linux"},
-                                           {"version.release", 12}};
+                                           {"version.release", 12},
+                                           {"system", "Debian GNU/Linux 12 (bookworm)"}};
     QTest::newRow("dotted version, single quotes, comment")
         << "# the release\nNAME='Ubuntu'\nVERSION_ID='24.04'\n"
-        << QVariantMap{{"version", "1.2.3"}, {"arch", "24.04"}, {"model", "Ubuntu"}, {"version.release", 24}};
+        << QVariantMap{{"version", "1.2.3"},
+                       {"arch", "24.04"},
+                       {"model", "Ubuntu"},
+                       {"version.release", 24},
+                       {"system", "Ubuntu 24.04"}};
     QTest::newRow("rolling release") << "NAME=\"Arch Linux\"\nBUILD_ID=rolling\n"
                                      << QVariantMap{{"version", "1.2.3"},
                                                     {"arch", "rolling"},
                                                     {"model", "Arch Linux"},
-                                                    {"version.release", 0}};
+                                                    {"version.release", 0},
+                                                    {"system", "Arch Linux rolling"}};
     QTest::newRow("escaped quote") << "NAME=\"Say \\\"hi\\\"\"\nVERSION_ID=3\n"
                                    << QVariantMap{{"version", "1.2.3"},
                                                   {"arch", "3"},
                                                   {"model", "Say \"hi\""},
-                                                  {"version.release", 3}};
+                                                  {"version.release", 3},
+                                                  {"system", "Say \"hi\" 3"}};
+    QTest::newRow("version without pretty name")
+        << "NAME=Fedora\nVERSION=\"40 (Workstation Edition)\"\nVERSION_ID=40\n"
+        << QVariantMap{{"version", "1.2.3"},
+                       {"arch", "40"},
+                       {"model", "Fedora"},
+                       {"version.release", 40},
+                       {"system", "Fedora 40 (Workstation Edition)"}};
     QTest::newRow("no name") << "ID=x\n" << DeviceInfoUtil::errorInfo();
     QTest::newRow("empty") << "" << DeviceInfoUtil::errorInfo();
 }

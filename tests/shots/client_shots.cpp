@@ -2,13 +2,15 @@
 // named states and saves the window of each as a PNG, for a person to look at.
 //
 // Usage: client_shots OUT_DIR LANG [state...]
-//   states: home-stopped, error-sheet, home-running (default: all three, in that order)
+//   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running
+//   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
 // scripts/screenshot prepares it, a local network and the assets pointing at it.
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
 #include "core/ServiceRegistry.h"
+#include "http/ClientAddresses.h"
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
@@ -24,6 +26,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -105,6 +110,57 @@ bool shootDeviceSheet(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
+// Asks the local network (the origin of the IP-echo services) to hold every answer of the
+// IP-echo services for a minute, or, with `hold` false, to forget its faults.
+bool holdIpEchoes(bool hold) {
+    const QStringList services = ClientAddresses::current().ipEchoRandomURLs;
+    if (services.isEmpty())
+        return false;
+    QUrl control(services.first());
+    control.setPath(QStringLiteral("/control/faults"));
+    QNetworkAccessManager network;
+    QList<QNetworkReply *> replies;
+    if (!hold) {
+        replies << network.deleteResource(QNetworkRequest(control));
+    } else {
+        for (const QString &service : services) {
+            QNetworkRequest request(control);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            const QByteArray rule = QByteArrayLiteral("{\"path\": \"") + QUrl(service).path().toUtf8() +
+                                    QByteArrayLiteral("\", \"kind\": \"hang\", \"delay_ms\": 60000}");
+            replies << network.post(request, rule);
+        }
+    }
+    bool ok = waitFor(
+        [&] {
+            for (QNetworkReply *reply : replies)
+                if (!reply->isFinished())
+                    return false;
+            return true;
+        },
+        10000);
+    for (QNetworkReply *reply : replies) {
+        ok = ok && reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+    }
+    return ok;
+}
+
+bool shootDeviceSheetLookup(QQuickWindow *window, const QString &path) {
+    // The sheet while the public IP is still being looked up: the IP-echo services are held.
+    if (!holdIpEchoes(true)) {
+        say(QStringLiteral("the local network did not take the IP-echo faults"));
+        return false;
+    }
+    DialogDeviceInfoHelper::instance()->showDeviceStatus(window->contentItem());
+    waitMs(1500);
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    holdIpEchoes(false);
+    waitMs(300);
+    return ok;
+}
+
 bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     QObject *card = findByName(window, QStringLiteral("stateNodeStatusCard"));
     if (card == nullptr) {
@@ -147,7 +203,8 @@ int main(int argc, char *argv[]) {
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
     const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"), QStringLiteral("home-running")};
+                            QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -187,6 +244,8 @@ int main(int argc, char *argv[]) {
             ok = shootErrorSheet(window, path);
         else if (state == QLatin1String("device-sheet"))
             ok = shootDeviceSheet(window, path);
+        else if (state == QLatin1String("device-sheet-lookup"))
+            ok = shootDeviceSheetLookup(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

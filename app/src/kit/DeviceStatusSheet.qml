@@ -51,15 +51,39 @@ KitModal {
                         color: "#A0A0A9"
                         font.pixelSize: 14
                     }
-                    Text {
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: modelData.value
-                        color: "white"
-                        font.pixelSize: 14
-                        horizontalAlignment: Text.AlignRight
-                        wrapMode: index === 2 ? Text.WrapAnywhere : Text.Wrap
-                        maximumLineCount: index === 2 ? 2 : 3
-                        elide: Text.ElideRight
+                        spacing: 4
+                        Text {
+                            objectName: "rowValue"
+                            Layout.fillWidth: true
+                            text: modelData.value
+                            color: modelData.pending === true ? "#A0A0A9" : "white"
+                            font.pixelSize: 14
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: index === 2 ? Text.WrapAnywhere : Text.Wrap
+                            maximumLineCount: index === 2 ? 2 : 3
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "rowHint"
+                            visible: text.length > 0
+                            Layout.fillWidth: true
+                            text: modelData.hint || ""
+                            color: "#909090"
+                            font.pixelSize: 12
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    // A value still being looked up turns a small ring after its text.
+                    LoadingRing {
+                        objectName: "pendingRing"
+                        visible: modelData.pending === true
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
+                        lineWidth: 2
                     }
                     Image {
                         objectName: "copyIcon"

@@ -37,13 +37,24 @@ DialogDeviceInfoHelper *DialogDeviceInfoHelper::create(QQmlEngine *, QJSEngine *
     return kitSingleton(instance());
 }
 
+QVariantList DialogDeviceInfoHelper::rowsWithIp(const QVariantList &rows, const QString &ip) {
+    QVariantList result = rows;
+    if (!result.isEmpty()) {
+        QVariantMap last = result.last().toMap();
+        last.insert(QStringLiteral("value"), ip);
+        last.insert(QStringLiteral("pending"), false);
+        result.last() = last;
+    }
+    return result;
+}
+
 QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<QObject> context) {
     if (!_guard.acquire()) {
         qDebug() << "showDeviceStatusBottomSheet:";
         co_return false;
     }
     const bool hadContext = !context.isNull();
-    const QString ip = co_await KitEnvironment::current().userIP();
+    // The local facts come at once; the public IP follows into the open sheet.
     const QVariantMap info = co_await KitEnvironment::current().deviceInfo();
     const QString connection = co_await KitEnvironment::current().connectionType();
     if (hadContext && context.isNull()) {
@@ -51,14 +62,24 @@ QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<Q
         co_return false;
     }
     const QString nodeId = KitEnvironment::current().nodeId();
+    // The system's own full name where it gives one, else the release number.
+    const QString system = info.contains(QStringLiteral("system"))
+                               ? info.value(QStringLiteral("system")).toString()
+                               : info.value(QStringLiteral("version.release")).toString();
+    QVariantMap idRow = row(tr("deviceID"), nodeId.isEmpty() ? QStringLiteral("-") : nodeId);
+    // The node gets its id when it first starts.
+    if (nodeId.isEmpty())
+        idRow.insert(QStringLiteral("hint"), tr("deviceIdAfterFirstStart"));
+    QVariantMap ipRow = row(tr("userIPAddress"), tr("loading"));
+    ipRow.insert(QStringLiteral("pending"), true);
     const QVariantList rows{
         row(tr("versionNumber"), info.value(QStringLiteral("version")).toString()),
         row(tr("deviceInformation"), info.value(QStringLiteral("model")).toString() + QLatin1Char(' ') +
                                          info.value(QStringLiteral("arch")).toString()),
-        row(tr("deviceID"), nodeId),
-        row(tr("operatingSystem"), info.value(QStringLiteral("version.release")).toString()),
+        idRow,
+        row(tr("operatingSystem"), system),
         row(tr("currentNetworkType"), connection),
-        row(tr("userIPAddress"), ip),
+        ipRow,
     };
     const QVariantMap props{
         {QStringLiteral("title"), tr("device_status")},
@@ -66,11 +87,38 @@ QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<Q
         {QStringLiteral("showCopy"), !nodeId.isEmpty()},
         {QStringLiteral("note"), tr("device_info_des")},
     };
-    DialogHost::instance()->open(
+    _sheetId = DialogHost::instance()->open(
         DialogKind::DeviceStatus, props,
         [this, nodeId](int id, const QString &action) { onAction(id, action, nodeId); },
         [this]() { _guard.release(); });
+    const int lookup = ++_lookup;
+    _ipSettled = false;
+    detach(lookUpIp(lookup), this, QStringLiteral("device sheet IP lookup"));
+    detach(boundIpLookup(lookup), this, QStringLiteral("device sheet IP bound"));
     co_return true;
+}
+
+QCoro::Task<> DialogDeviceInfoHelper::lookUpIp(int lookup) {
+    const QString ip = co_await KitEnvironment::current().userIP();
+    settleIp(lookup, ip);
+}
+
+QCoro::Task<> DialogDeviceInfoHelper::boundIpLookup(int lookup) {
+    co_await KitClock::sleep(ipLookupBoundMs);
+    settleIp(lookup, QStringLiteral("Unknown"));
+}
+
+void DialogDeviceInfoHelper::settleIp(int lookup, const QString &ip) {
+    // Only the first answer of the sheet's own lookup counts: the address or the bound.
+    if (lookup != _lookup || _ipSettled)
+        return;
+    _ipSettled = true;
+    DialogHost *host = DialogHost::instance();
+    if (!host->isOpen(_sheetId))
+        return;
+    QVariantMap props = host->props(_sheetId);
+    props.insert(QStringLiteral("rows"), rowsWithIp(props.value(QStringLiteral("rows")).toList(), ip));
+    host->update(_sheetId, props);
 }
 
 void DialogDeviceInfoHelper::showDeviceStatus(QObject *context) {

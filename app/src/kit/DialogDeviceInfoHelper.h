@@ -11,7 +11,8 @@ class QQmlEngine;
 class QJSEngine;
 
 // The device-status sheet: version, device, node id (with a copy icon), operating system,
-// network type and public IP address. One at a time.
+// network type and public IP address. One at a time. It opens with the local facts; the IP row
+// reads "Loading..." until the address arrives, or "Unknown" after ipLookupBoundMs.
 class DialogDeviceInfoHelper : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,10 +29,21 @@ public:
 
     bool isShowing() const { return _guard.isSet(); }
 
+    // The longest the sheet waits for the public IP, all attempts together.
+    static constexpr int ipLookupBoundMs = 20000;
+
 private:
     friend class ServiceRegistry; // makes the one instance of the run
+    static QVariantList rowsWithIp(const QVariantList &rows, const QString &ip);
+    QCoro::Task<> lookUpIp(int lookup);
+    QCoro::Task<> boundIpLookup(int lookup);
+    void settleIp(int lookup, const QString &ip);
+
     DialogDeviceInfoHelper() = default;
     void onAction(int id, const QString &action, const QString &nodeId);
 
     DialogGuard _guard;
+    int _sheetId = 0;
+    int _lookup = 0; // the sheet's lookup; an older one's answer is dropped
+    bool _ipSettled = false;
 };

@@ -15,8 +15,12 @@ Item {
 
     Shape {
         anchors.fill: parent
+        // Drawn once at twice the size and scaled down: smooth edges without a multisampled
+        // buffer; turning the ring moves the picture and draws nothing new.
+        antialiasing: true
         layer.enabled: true
-        layer.samples: 4
+        layer.smooth: true
+        layer.textureSize: Qt.size(width * 2, height * 2)
         ShapePath {
             strokeWidth: 0
             strokeColor: "transparent"

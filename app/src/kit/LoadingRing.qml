@@ -8,9 +8,15 @@ Item {
     property real lineWidth: 4
 
     Shape {
+        id: arc
+        objectName: "turningRing"
         anchors.fill: parent
+        // Drawn once at twice the size and scaled down: smooth edges without a multisampled
+        // buffer; turning it moves the picture and draws nothing new.
+        antialiasing: true
         layer.enabled: true
-        layer.samples: 4
+        layer.smooth: true
+        layer.textureSize: Qt.size(width * 2, height * 2)
         ShapePath {
             strokeColor: ring.color
             strokeWidth: ring.lineWidth
@@ -25,12 +31,9 @@ Item {
                 sweepAngle: 270
             }
         }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: ring.visible
-        }
+    }
+
+    SteppedTurn {
+        target: arc
     }
 }

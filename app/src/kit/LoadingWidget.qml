@@ -13,17 +13,14 @@ Item {
 
     GradientCircularProgressIndicator {
         id: ring
+        objectName: "turningRing"
         anchors.centerIn: parent
         radius: loading.radius
         strokeWidth: loading.strokeWidth
         colors: [Qt.rgba(1, 1, 1, 0.1), BaseStyleMixin.accent]
+    }
 
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: loading.visible
-        }
+    SteppedTurn {
+        target: ring
     }
 }

@@ -21,7 +21,7 @@ Item {
             duration: 2000
             easing.type: Easing.InOutCubic
             loops: Animation.Infinite
-            running: box.visible
+            running: box.visible && WindowPresence.onScreen
         }
     }
 }

@@ -65,10 +65,18 @@ QVariantMap DeviceInfoUtil::deviceInfoFromOsRelease(const QString &osRelease, co
         release = fields.value(QStringLiteral("BUILD_ID"));
     static const QRegularExpression leadingNumber(QStringLiteral("^\\d+"));
     const QRegularExpressionMatch number = leadingNumber.match(fields.value(QStringLiteral("VERSION_ID")));
+    // The system's own full name ("Debian GNU/Linux 12 (bookworm)"), else one made of its parts.
+    QString system = fields.value(QStringLiteral("PRETTY_NAME"));
+    if (system.isEmpty()) {
+        const QString version = fields.value(QStringLiteral("VERSION"));
+        system = name + QLatin1Char(' ') + (version.isEmpty() ? release : version);
+        system = system.trimmed();
+    }
     return {{QStringLiteral("version"), appVersion},
             {QStringLiteral("arch"), release},
             {QStringLiteral("model"), name},
-            {QStringLiteral("version.release"), number.hasMatch() ? number.captured(0).toInt() : 0}};
+            {QStringLiteral("version.release"), number.hasMatch() ? number.captured(0).toInt() : 0},
+            {QStringLiteral("system"), system}};
 }
 
 QVariantMap DeviceInfoUtil::deviceInfoFromWindows(const QString &productName, const QString &releaseId,

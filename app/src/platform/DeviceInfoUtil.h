@@ -13,7 +13,8 @@ public:
     static QCoro::Task<QVariantMap> getDeviceInfo();
 
     // The map built from an os-release text (Linux): "model" NAME, "arch" VERSION_ID (else
-    // BUILD_ID), "version.release" the leading number of VERSION_ID (else 0).
+    // BUILD_ID), "version.release" the leading number of VERSION_ID (else 0), "system"
+    // PRETTY_NAME (else NAME with VERSION, else with the release).
     static QVariantMap deviceInfoFromOsRelease(const QString &osRelease, const QString &appVersion);
     // The map built from the Windows version entries; Windows 11 still names itself
     // "Windows 10" in ProductName, so the build number decides.

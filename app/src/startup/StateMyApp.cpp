@@ -4,10 +4,12 @@
 #include "bridge/DaemonBridge.h"
 #include "core/AppInfo.h"
 #include "core/AssetPaths.h"
+#include "kit/WindowPresence.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
 #include "startup/ExitPath.h"
 #include "startup/LaunchAfterCommand.h"
+#include "startup/SceneBackend.h"
 #include "startup/StartupMarks.h"
 
 #include <QAction>
@@ -38,6 +40,9 @@ void StateMyApp::configureApplication(QApplication &app) {
     // Closing the window only hides it; the tray's Exit ends the program.
     app.setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const QString renderer = SceneBackend::choose();
+    if (!renderer.isEmpty())
+        qDebug() << "OpenGL renderer:" << renderer;
     LangTranslations::instance();
 }
 
@@ -66,6 +71,9 @@ void StateMyApp::start() {
     _initSystemTray();
     _closeIntercepted = true;
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &StateMyApp::didChangeAppLifecycleState);
+    // Looping animations pause while the window cannot be seen.
+    connect(_window, &QWindow::visibilityChanged, this, &StateMyApp::_updatePresence);
+    _updatePresence();
 
     // The start-up steps that need the window run once its first frame is on screen.
     connect(_window, &QQuickWindow::frameSwapped, this, &StateMyApp::runLaunchAfterCommand,
@@ -142,7 +150,15 @@ void StateMyApp::exitApplication() {
     QCoreApplication::quit();
 }
 
+void StateMyApp::_updatePresence() {
+    const bool seen = _window && _window->isVisible() && _window->isExposed() &&
+                      _window->visibility() != QWindow::Minimized;
+    WindowPresence::instance()->setOnScreen(seen);
+}
+
 bool StateMyApp::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _window && event->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &StateMyApp::_updatePresence, Qt::QueuedConnection);
     if (watched == _window && event->type() == QEvent::Close && _closeIntercepted) {
         event->ignore();
         onWindowClose();

@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _updatePresence();
     void onWindowClose();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void runLaunchAfterCommand();

@@ -33,7 +33,7 @@ Item {
         anchors.fill: parent
         visible: picture.online && status === AnimatedImage.Ready
         source: picture.online ? HomePictures.url("node_start.gif") : ""
-        playing: picture.online && picture.visible
+        playing: picture.online && picture.visible && WindowPresence.onScreen
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

@@ -50,20 +50,18 @@ Item {
             }
 
             GradientCircularProgressIndicator {
+                id: statusRing
                 objectName: "statusRing"
                 visible: status.displayState === 1
                 anchors.centerIn: parent
                 radius: 6
                 strokeWidth: 2
                 colors: [BaseStyleMixin.grey, BaseStyleMixin.accent]
+            }
 
-                RotationAnimator on rotation {
-                    from: 0
-                    to: 360
-                    duration: 1000
-                    loops: Animation.Infinite
-                    running: status.displayState === 1 && status.visible
-                }
+            SteppedTurn {
+                target: statusRing
+                active: status.displayState === 1
             }
         }
 

@@ -40,7 +40,7 @@ Item {
                 width: 18
                 height: 18
                 source: KitFormat.assetUrl("assets/images/hot1-1-sill.gif")
-                playing: award.visible
+                playing: award.visible && WindowPresence.onScreen
                 fillMode: Image.PreserveAspectFit
             }
 
