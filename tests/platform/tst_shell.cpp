@@ -130,7 +130,8 @@ void TestShell::pingAnswersOnLoopback() {
 
 void TestShell::deviceInformation() {
     const QVariantMap info = QCoro::waitFor(DeviceInfoUtil::getDeviceInfo());
-    QCOMPARE(info.keys(), (QStringList{"arch", "model", "version", "version.release"}));
+    QCOMPARE(info.keys(), (QStringList{"arch", "model", "system", "version", "version.release"}));
+    QVERIFY(!info.value("system").toString().isEmpty());
     QCOMPARE(info.value("version").toString(), AppInfo::version());
     QVERIFY(!info.value("model").toString().isEmpty());
     QCOMPARE(info.value("version.release").typeId(), QMetaType::Int);
