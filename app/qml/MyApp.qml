@@ -16,7 +16,7 @@ Window {
     minimumHeight: fixedHeight
     maximumHeight: fixedHeight
     visible: true
-    color: "#000000"
+    color: BaseStyleMixin.black
     title: qsTr("appTitle")
 
     Component.onCompleted: {

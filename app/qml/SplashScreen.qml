@@ -3,7 +3,7 @@ import Halvo
 
 // The first screen: black, with a loading ring in the centre while start-up runs.
 Rectangle {
-    color: "#000000"
+    color: BaseStyleMixin.black
 
     LoadingWidget {
         anchors.centerIn: parent

@@ -11,7 +11,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: button.hovered ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
+        color: button.hovered ? BaseStyleMixin.white10 : BaseStyleMixin.transparent
     }
     contentItem: Image {
         source: KitFormat.assetUrl("images/close.svg")

@@ -19,9 +19,9 @@ KitModal {
             Text {
                 anchors.centerIn: parent
                 text: sheet.props.title || ""
-                color: "white"
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontHeading
+                font.weight: BaseStyleMixin.weightSemibold
             }
             CloseIcon {
                 objectName: "closeIcon"
@@ -48,14 +48,14 @@ KitModal {
                     Text {
                         Layout.alignment: Qt.AlignTop
                         text: modelData.label
-                        color: "#A0A0A9"
-                        font.pixelSize: 14
+                        color: BaseStyleMixin.lightGrey
+                        font.pixelSize: BaseStyleMixin.fontBody
                     }
                     Text {
                         Layout.fillWidth: true
                         text: modelData.value
-                        color: "white"
-                        font.pixelSize: 14
+                        color: BaseStyleMixin.textPrimary
+                        font.pixelSize: BaseStyleMixin.fontBody
                         horizontalAlignment: Text.AlignRight
                         wrapMode: index === 2 ? Text.WrapAnywhere : Text.Wrap
                         maximumLineCount: index === 2 ? 2 : 3
@@ -79,7 +79,7 @@ KitModal {
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 1
-                    color: Qt.rgba(1, 1, 1, 0.08)
+                    color: BaseStyleMixin.divider
                 }
             }
         }
@@ -87,8 +87,8 @@ KitModal {
             Layout.fillWidth: true
             Layout.topMargin: 14
             text: sheet.props.note || ""
-            color: "#909090"
-            font.pixelSize: 12
+            color: BaseStyleMixin.grey
+            font.pixelSize: BaseStyleMixin.fontSmall
             wrapMode: Text.Wrap
         }
         Item { Layout.preferredHeight: 12 }

@@ -24,17 +24,17 @@ KitModal {
         Text {
             Layout.fillWidth: true
             text: sheet.props.title || ""
-            color: "white"
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontDisplay
+            font.weight: BaseStyleMixin.weightSemibold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Text {
             Layout.fillWidth: true
             text: sheet.props.content || ""
-            color: Qt.rgba(1, 1, 1, 0.7)
-            font.pixelSize: 14
+            color: BaseStyleMixin.textBody
+            font.pixelSize: BaseStyleMixin.fontBody
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

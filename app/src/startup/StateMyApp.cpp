@@ -1,5 +1,6 @@
 #include "StateMyApp.h"
 
+#include "AppFonts.h"
 #include "AppInfo.h"
 #include "AssetPaths.h"
 #include "BridgeMgr.h"
@@ -37,6 +38,7 @@ void StateMyApp::configureApplication(QApplication &app) {
     // Closing the window only hides it; the tray's Exit ends the program.
     app.setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AppFonts::install();
     LangTranslations::instance();
 }
 
