@@ -25,7 +25,8 @@ KitModal {
             Layout.preferredWidth: 72
             Layout.preferredHeight: 72
             source: KitFormat.assetUrl("images/info.svg")
-            sourceSize: Qt.size(144, 144)
+            sourceSize.width: 144
+            sourceSize.height: 144
         }
         Text {
             Layout.fillWidth: true

@@ -15,7 +15,8 @@ AbstractButton {
     }
     contentItem: Image {
         source: KitFormat.assetUrl("images/close.svg")
-        sourceSize: Qt.size(20, 20)
+        sourceSize.width: 20
+        sourceSize.height: 20
         fillMode: Image.PreserveAspectFit
     }
 }

@@ -17,7 +17,8 @@ KitModal {
             Layout.preferredWidth: 80
             Layout.preferredHeight: 80
             source: KitFormat.assetUrl("images/warning.svg")
-            sourceSize: Qt.size(160, 160)
+            sourceSize.width: 160
+            sourceSize.height: 160
         }
         Text {
             Layout.fillWidth: true

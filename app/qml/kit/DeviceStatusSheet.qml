@@ -67,7 +67,8 @@ KitModal {
                         Layout.preferredWidth: 18
                         Layout.preferredHeight: 18
                         source: KitFormat.assetUrl("images/copy.svg")
-                        sourceSize: Qt.size(36, 36)
+                        sourceSize.width: 36
+                        sourceSize.height: 36
                         MouseArea {
                             anchors.fill: parent
                             anchors.margins: -6

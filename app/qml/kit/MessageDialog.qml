@@ -21,7 +21,8 @@ KitModal {
             Layout.preferredWidth: 96
             Layout.preferredHeight: 96
             source: KitFormat.assetUrl("images/error.png")
-            sourceSize: Qt.size(192, 192)
+            sourceSize.width: 192
+            sourceSize.height: 192
         }
         Text {
             Layout.fillWidth: true
