@@ -25,13 +25,14 @@ KitModal {
             Layout.preferredWidth: 72
             Layout.preferredHeight: 72
             source: KitFormat.assetUrl("images/info.svg")
-            sourceSize: Qt.size(144, 144)
+            sourceSize.width: 144
+            sourceSize.height: 144
         }
         Text {
             Layout.fillWidth: true
             text: dialog.props.checkInfo || ""
-            color: Qt.rgba(1, 1, 1, 0.75)
-            font.pixelSize: 13
+            color: BaseStyleMixin.textBody
+            font.pixelSize: BaseStyleMixin.fontNote
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -39,34 +40,34 @@ KitModal {
             Layout.fillWidth: true
             Layout.topMargin: 4
             text: dialog.props.belongs || ""
-            color: "white"
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontTitle
+            font.weight: BaseStyleMixin.weightSemibold
         }
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: rows.implicitHeight + 24
-            radius: 12
-            color: "#111312"
+            radius: BaseStyleMixin.itemRadius
+            color: BaseStyleMixin.panel
             ColumnLayout {
                 id: rows
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 8
-                Text { text: dialog.props.emailLabel || ""; color: "#A0A0A9"; font.pixelSize: 12 }
+                Text { text: dialog.props.emailLabel || ""; color: BaseStyleMixin.lightGrey; font.pixelSize: BaseStyleMixin.fontSmall }
                 Text {
                     Layout.fillWidth: true
                     text: dialog.props.email || ""
-                    color: "white"
-                    font.pixelSize: 14
+                    color: BaseStyleMixin.textPrimary
+                    font.pixelSize: BaseStyleMixin.fontBody
                     wrapMode: Text.WrapAnywhere
                 }
-                Text { text: dialog.props.walletLabel || ""; color: "#A0A0A9"; font.pixelSize: 12 }
+                Text { text: dialog.props.walletLabel || ""; color: BaseStyleMixin.lightGrey; font.pixelSize: BaseStyleMixin.fontSmall }
                 Text {
                     Layout.fillWidth: true
                     text: dialog.props.walletAddress || ""
-                    color: "white"
-                    font.pixelSize: 14
+                    color: BaseStyleMixin.textPrimary
+                    font.pixelSize: BaseStyleMixin.fontBody
                     wrapMode: Text.WrapAnywhere
                 }
             }

@@ -11,11 +11,12 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: button.hovered ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
+        color: button.hovered ? BaseStyleMixin.white10 : BaseStyleMixin.transparent
     }
     contentItem: Image {
         source: KitFormat.assetUrl("images/close.svg")
-        sourceSize: Qt.size(20, 20)
+        sourceSize.width: 20
+        sourceSize.height: 20
         fillMode: Image.PreserveAspectFit
     }
 }

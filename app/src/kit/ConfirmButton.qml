@@ -6,9 +6,9 @@ import Halvo.Kit
 AbstractButton {
     id: button
 
-    property real fontSize: 16
+    property real fontSize: BaseStyleMixin.fontTitle
     property color color: BaseStyleMixin.accent
-    property color textColor: "black"
+    property color textColor: BaseStyleMixin.black
 
     implicitHeight: 38
     implicitWidth: Math.max(120, label.implicitWidth + 48)
@@ -16,7 +16,7 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
 
     background: Rectangle {
-        radius: 40
+        radius: BaseStyleMixin.pillRadius
         color: button.color
         opacity: !button.enabled ? 0.4 : button.pressed ? 0.75 : button.hovered ? 0.9 : 1.0
     }
@@ -24,8 +24,8 @@ AbstractButton {
         id: label
         text: button.text
         color: button.textColor
-        font.pixelSize: button.fontSize > 0 ? button.fontSize : 16
-        font.weight: 700
+        font.pixelSize: button.fontSize > 0 ? button.fontSize : BaseStyleMixin.fontTitle
+        font.weight: BaseStyleMixin.weightBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

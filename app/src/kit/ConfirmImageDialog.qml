@@ -17,22 +17,23 @@ KitModal {
             Layout.preferredWidth: 80
             Layout.preferredHeight: 80
             source: KitFormat.assetUrl("images/warning.svg")
-            sourceSize: Qt.size(160, 160)
+            sourceSize.width: 160
+            sourceSize.height: 160
         }
         Text {
             Layout.fillWidth: true
             text: dialog.props.title || ""
-            color: "white"
-            font.pixelSize: 18
-            font.weight: Font.Bold
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontHeading
+            font.weight: BaseStyleMixin.weightBold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Text {
             Layout.fillWidth: true
             text: dialog.props.content || ""
-            color: Qt.rgba(1, 1, 1, 0.75)
-            font.pixelSize: 14
+            color: BaseStyleMixin.textBody
+            font.pixelSize: BaseStyleMixin.fontBody
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

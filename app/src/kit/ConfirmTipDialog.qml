@@ -16,17 +16,17 @@ KitModal {
         Text {
             Layout.fillWidth: true
             text: dialog.props.title || ""
-            color: "white"
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontHeading
+            font.weight: BaseStyleMixin.weightSemibold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Text {
             Layout.fillWidth: true
             text: dialog.props.content || ""
-            color: Qt.rgba(1, 1, 1, 0.75)
-            font.pixelSize: 14
+            color: BaseStyleMixin.textBody
+            font.pixelSize: BaseStyleMixin.fontBody
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -39,8 +39,8 @@ KitModal {
                 visible: dialog.props.showLeft !== false
                 Layout.fillWidth: true
                 text: dialog.props.leftText || ""
-                color: "#3B3B3B"
-                textColor: "white"
+                color: BaseStyleMixin.darkGrey
+                textColor: BaseStyleMixin.textPrimary
                 onClicked: dialog.act("cancel")
             }
             ConfirmButton {

@@ -23,29 +23,29 @@ Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.max(36, value.implicitWidth + 14)
                     height: 30
-                    radius: 6
-                    color: "#2A2E2D"
+                    radius: BaseStyleMixin.chipRadius
+                    color: BaseStyleMixin.chip
                     Text {
                         id: value
                         anchors.centerIn: parent
                         text: String(timer.values[index])
-                        color: "white"
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
+                        color: BaseStyleMixin.textPrimary
+                        font.pixelSize: BaseStyleMixin.fontTitle
+                        font.weight: BaseStyleMixin.weightSemibold
                     }
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: index === 0 ? qsTr("hours") : index === 1 ? qsTr("minutes") : index === 2 ? qsTr("seconds") : ""
-                    color: "#909090"
-                    font.pixelSize: 11
+                    color: BaseStyleMixin.grey
+                    font.pixelSize: BaseStyleMixin.fontCaption
                 }
             }
             Text {
                 visible: index < timer.values.length - 1
                 text: ":"
-                color: "white"
-                font.pixelSize: 16
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontTitle
                 height: 30
                 verticalAlignment: Text.AlignVCenter
             }

@@ -15,7 +15,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: BaseStyleMixin.black
         opacity: 0.35
     }
     MouseArea {
@@ -28,9 +28,9 @@ FocusScope {
         anchors.centerIn: parent
         width: row.implicitWidth + 48
         height: 72
-        radius: 16
-        color: "#1A1D1C"
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        radius: BaseStyleMixin.cardRadius
+        color: BaseStyleMixin.card
+        border.color: BaseStyleMixin.cardBorder
 
         Row {
             id: row
@@ -45,8 +45,8 @@ FocusScope {
                 objectName: "waitingText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.props.text || ""
-                color: "white"
-                font.pixelSize: 15
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontBodyLarge
             }
         }
     }

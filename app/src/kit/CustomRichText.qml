@@ -10,6 +10,6 @@ Text {
     textFormat: Text.RichText
     lineHeight: 1.0
     wrapMode: Text.NoWrap
-    color: "white"
-    font.pixelSize: 10
+    color: BaseStyleMixin.textPrimary
+    font.pixelSize: BaseStyleMixin.fontTiny
 }

@@ -23,7 +23,7 @@ Item {
             anchors.topMargin: 3
             anchors.bottomMargin: -3
             radius: bubble.radius
-            color: "black"
+            color: BaseStyleMixin.black
             opacity: bubble.opacity * 0.3
         }
         Rectangle {
@@ -31,8 +31,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, label.implicitWidth + 2 * CustomToast.horizontalPadding)
             height: label.implicitHeight + 2 * CustomToast.verticalPadding
-            radius: 40
-            color: Qt.rgba(0, 0, 0, 0.8)
+            radius: BaseStyleMixin.pillRadius
+            color: BaseStyleMixin.scrim
             opacity: CustomToast.showing ? 1 : 0
             Behavior on opacity {
                 NumberAnimation { duration: CustomToast.showing ? CustomToast.fadeInTime : CustomToast.fadeOutTime }

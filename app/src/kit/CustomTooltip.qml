@@ -1,4 +1,5 @@
 import QtQuick
+import Halvo.Kit
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
 
@@ -60,8 +61,8 @@ Item {
                 y: host.direction === "bottom" ? tip.tail : 0
                 width: host.tipWidth > 0 ? host.tipWidth : Math.min(label.implicitWidth + 25, 320)
                 height: label.implicitHeight + 20
-                radius: 8
-                color: "#2F2F2F"
+                radius: BaseStyleMixin.tooltipRadius
+                color: BaseStyleMixin.tooltip
 
                 Text {
                     id: label
@@ -69,8 +70,8 @@ Item {
                     y: 10
                     width: body.width - 25
                     text: host.text
-                    color: "white"
-                    font.pixelSize: 11
+                    color: BaseStyleMixin.textPrimary
+                    font.pixelSize: BaseStyleMixin.fontCaption
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                 }
@@ -79,8 +80,8 @@ Item {
                 anchors.fill: parent
                 ShapePath {
                     strokeWidth: 0
-                    strokeColor: "transparent"
-                    fillColor: "#2F2F2F"
+                    strokeColor: BaseStyleMixin.transparent
+                    fillColor: BaseStyleMixin.tooltip
                     readonly property real cx: tip.width / 2
                     readonly property real cy: tip.height / 2
                     startX: tip.vertical ? cx - tip.tailBase / 2 : (host.direction === "left" ? body.width : tip.tail)

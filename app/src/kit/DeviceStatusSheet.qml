@@ -19,9 +19,9 @@ KitModal {
             Text {
                 anchors.centerIn: parent
                 text: sheet.props.title || ""
-                color: "white"
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontHeading
+                font.weight: BaseStyleMixin.weightSemibold
             }
             CloseIcon {
                 objectName: "closeIcon"
@@ -48,8 +48,8 @@ KitModal {
                     Text {
                         Layout.alignment: Qt.AlignTop
                         text: modelData.label
-                        color: "#A0A0A9"
-                        font.pixelSize: 14
+                        color: BaseStyleMixin.lightGrey
+                        font.pixelSize: BaseStyleMixin.fontBody
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -58,8 +58,8 @@ KitModal {
                             objectName: "rowValue"
                             Layout.fillWidth: true
                             text: modelData.value
-                            color: modelData.pending === true ? "#A0A0A9" : "white"
-                            font.pixelSize: 14
+                            color: modelData.pending === true ? BaseStyleMixin.textSecondary : BaseStyleMixin.textPrimary
+                            font.pixelSize: BaseStyleMixin.fontBody
                             horizontalAlignment: Text.AlignRight
                             wrapMode: index === 2 ? Text.WrapAnywhere : Text.Wrap
                             maximumLineCount: index === 2 ? 2 : 3
@@ -70,8 +70,8 @@ KitModal {
                             visible: text.length > 0
                             Layout.fillWidth: true
                             text: modelData.hint || ""
-                            color: "#909090"
-                            font.pixelSize: 12
+                            color: BaseStyleMixin.grey
+                            font.pixelSize: BaseStyleMixin.fontSmall
                             horizontalAlignment: Text.AlignRight
                             wrapMode: Text.Wrap
                         }
@@ -91,7 +91,8 @@ KitModal {
                         Layout.preferredWidth: 18
                         Layout.preferredHeight: 18
                         source: KitFormat.assetUrl("images/copy.svg")
-                        sourceSize: Qt.size(36, 36)
+                        sourceSize.width: 36
+                        sourceSize.height: 36
                         MouseArea {
                             anchors.fill: parent
                             anchors.margins: -6
@@ -103,7 +104,7 @@ KitModal {
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 1
-                    color: Qt.rgba(1, 1, 1, 0.08)
+                    color: BaseStyleMixin.divider
                 }
             }
         }
@@ -111,8 +112,8 @@ KitModal {
             Layout.fillWidth: true
             Layout.topMargin: 14
             text: sheet.props.note || ""
-            color: "#909090"
-            font.pixelSize: 12
+            color: BaseStyleMixin.grey
+            font.pixelSize: BaseStyleMixin.fontSmall
             wrapMode: Text.Wrap
         }
         Item { Layout.preferredHeight: 12 }

@@ -22,9 +22,9 @@ KitModal {
                 anchors.centerIn: parent
                 width: parent.width - 2 * close.width - 16
                 text: sheet.props.title || ""
-                color: "white"
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontHeading
+                font.weight: BaseStyleMixin.weightSemibold
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -41,24 +41,25 @@ KitModal {
             Layout.preferredWidth: 96
             Layout.preferredHeight: 96
             source: KitFormat.assetUrl("images/error.png")
-            sourceSize: Qt.size(192, 192)
+            sourceSize.width: 192
+            sourceSize.height: 192
             fillMode: Image.PreserveAspectFit
         }
         Text {
             objectName: "codeText"
             Layout.fillWidth: true
             text: sheet.props.codeText || ""
-            color: "#FF6B5E"
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
+            color: BaseStyleMixin.errorText
+            font.pixelSize: BaseStyleMixin.fontTitle
+            font.weight: BaseStyleMixin.weightSemibold
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
             objectName: "msgText"
             Layout.fillWidth: true
             text: sheet.props.msgText || ""
-            color: Qt.rgba(1, 1, 1, 0.8)
-            font.pixelSize: 14
+            color: BaseStyleMixin.textBody
+            font.pixelSize: BaseStyleMixin.fontBody
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
         }
@@ -67,7 +68,7 @@ KitModal {
             Layout.fillWidth: true
             Layout.topMargin: 8
             text: qsTr("handle_error")
-            fontSize: 14
+            fontSize: BaseStyleMixin.fontBody
             onClicked: sheet.act("guide")
         }
         TextLink {

@@ -1,4 +1,5 @@
 import QtQuick
+import Halvo.Kit
 
 // A short confirmation bar near the bottom of the window; it does not block the window.
 Item {
@@ -16,8 +17,8 @@ Item {
         anchors.bottomMargin: 48
         width: label.implicitWidth + 48
         height: 44
-        radius: 10
-        color: "#2F2F2F"
+        radius: BaseStyleMixin.smallRadius
+        color: BaseStyleMixin.tooltip
         opacity: 0
         Component.onCompleted: opacity = 1
         Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -26,8 +27,8 @@ Item {
             id: label
             anchors.centerIn: parent
             text: bar.props.text || ""
-            color: "white"
-            font.pixelSize: 14
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontBody
         }
     }
 }

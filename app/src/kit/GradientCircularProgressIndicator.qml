@@ -1,4 +1,5 @@
 import QtQuick
+import Halvo.Kit
 import QtQuick.Shapes
 
 // A full ring stroked with a sweep gradient of `colors`, in a square of side 2 × radius. The
@@ -8,7 +9,7 @@ Item {
 
     property real radius: 25
     property real strokeWidth: 5
-    property var colors: [Qt.rgba(1, 1, 1, 0.1), "#52FF38"]
+    property var colors: [BaseStyleMixin.white10, BaseStyleMixin.accent]
 
     implicitWidth: radius * 2
     implicitHeight: radius * 2
@@ -23,7 +24,7 @@ Item {
         layer.textureSize: Qt.size(width * 2, height * 2)
         ShapePath {
             strokeWidth: 0
-            strokeColor: "transparent"
+            strokeColor: BaseStyleMixin.transparent
             fillRule: ShapePath.OddEvenFill
             // Sweep from the first colour to the last, turning clockwise from the right.
             fillGradient: ConicalGradient {

@@ -8,7 +8,7 @@ Item {
     id: widget
 
     property string path: ""
-    property color color: "transparent" // a tint when not transparent
+    property color color: BaseStyleMixin.transparent // a tint when not transparent
     readonly property var source: KitFormat.imageSource(path)
 
     implicitWidth: 24

@@ -28,7 +28,7 @@ FocusScope {
     Rectangle {
         id: scrim
         anchors.fill: parent
-        color: "black"
+        color: BaseStyleMixin.black
         opacity: 0
         Component.onCompleted: opacity = modal.dim
         Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -49,7 +49,7 @@ FocusScope {
         y: modal.sheet ? parent.height - height + (modal.sheet ? radius : 0) : (parent.height - height) / 2
         radius: modal.cardRadius
         color: modal.cardColor
-        border.color: Qt.rgba(1, 1, 1, 0.06)
+        border.color: BaseStyleMixin.cardBorder
         border.width: 1
         opacity: 0
         transform: Translate { id: shift; y: modal.sheet ? 40 : 12 }

@@ -1,10 +1,11 @@
 import QtQuick
+import Halvo.Kit
 import QtQuick.Shapes
 
 // A spinning arc in the accent green.
 Item {
     id: ring
-    property color color: "#52FF38"
+    property color color: BaseStyleMixin.accent
     property real lineWidth: 4
 
     Shape {
@@ -20,7 +21,7 @@ Item {
         ShapePath {
             strokeColor: ring.color
             strokeWidth: ring.lineWidth
-            fillColor: "transparent"
+            fillColor: BaseStyleMixin.transparent
             capStyle: ShapePath.RoundCap
             PathAngleArc {
                 centerX: ring.width / 2

@@ -17,7 +17,7 @@ Item {
         anchors.centerIn: parent
         radius: loading.radius
         strokeWidth: loading.strokeWidth
-        colors: [Qt.rgba(1, 1, 1, 0.1), BaseStyleMixin.accent]
+        colors: [BaseStyleMixin.white10, BaseStyleMixin.accent]
     }
 
     SteppedTurn {

@@ -8,7 +8,7 @@ KitModal {
     objectName: "MessageDialog"
     cardWidth: 300
     cardHeight: 400
-    cardColor: "#181818"
+    cardColor: BaseStyleMixin.dialog
 
     ColumnLayout {
         width: parent.width
@@ -21,14 +21,15 @@ KitModal {
             Layout.preferredWidth: 96
             Layout.preferredHeight: 96
             source: KitFormat.assetUrl("images/error.png")
-            sourceSize: Qt.size(192, 192)
+            sourceSize.width: 192
+            sourceSize.height: 192
         }
         Text {
             Layout.fillWidth: true
             text: dialog.props.title || ""
-            color: "white"
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontTitle
+            font.weight: BaseStyleMixin.weightSemibold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -36,8 +37,8 @@ KitModal {
             Layout.fillWidth: true
             Layout.fillHeight: true
             text: dialog.props.message || ""
-            color: "white"
-            font.pixelSize: 13
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontNote
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
             elide: Text.ElideRight

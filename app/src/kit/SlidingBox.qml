@@ -12,7 +12,7 @@ Item {
         id: bar
         width: 20
         height: 5
-        radius: 13
+        radius: height / 2
         color: BaseStyleMixin.accent
 
         NumberAnimation on x {

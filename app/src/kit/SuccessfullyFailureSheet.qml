@@ -19,22 +19,23 @@ KitModal {
             Layout.preferredWidth: 96
             Layout.preferredHeight: 96
             source: KitFormat.assetUrl("images/success.svg")
-            sourceSize: Qt.size(192, 192)
+            sourceSize.width: 192
+            sourceSize.height: 192
         }
         Text {
             Layout.fillWidth: true
             text: sheet.props.title || ""
-            color: "white"
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+            color: BaseStyleMixin.textPrimary
+            font.pixelSize: BaseStyleMixin.fontDisplay
+            font.weight: BaseStyleMixin.weightSemibold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Text {
             Layout.fillWidth: true
             text: sheet.props.content || ""
-            color: Qt.rgba(1, 1, 1, 0.7)
-            font.pixelSize: 14
+            color: BaseStyleMixin.textBody
+            font.pixelSize: BaseStyleMixin.fontBody
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -1,12 +1,13 @@
 import QtQuick
+import Halvo.Kit
 import QtQuick.Controls.Basic
 
 // A text that acts as a link ("Cancel" under the green button).
 AbstractButton {
     id: link
 
-    property color color: Qt.rgba(1, 1, 1, 0.6)
-    property real fontSize: 14
+    property color color: BaseStyleMixin.textSecondary
+    property real fontSize: BaseStyleMixin.fontBody
     property bool underlined: false
 
     hoverEnabled: true
@@ -16,7 +17,7 @@ AbstractButton {
     contentItem: Text {
         id: label
         text: link.text
-        color: link.hovered ? "white" : link.color
+        color: link.hovered ? BaseStyleMixin.textPrimary : link.color
         font.pixelSize: link.fontSize
         font.underline: link.underlined || link.hovered
         horizontalAlignment: Text.AlignHCenter

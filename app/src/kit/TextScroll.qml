@@ -8,8 +8,8 @@ Item {
 
     property string desc: ""
     property real velocity: 30
-    property color color: "black"
-    property real fontSize: 14
+    property color color: BaseStyleMixin.black
+    property real fontSize: BaseStyleMixin.fontBody
 
     implicitHeight: label.implicitHeight
     clip: true

@@ -20,7 +20,7 @@ Item {
         height: column.implicitHeight + 28
         y: 20
         x: restX
-        radius: 12
+        radius: BaseStyleMixin.itemRadius
         color: DialogTipHelper.color
         opacity: DialogTipHelper.showing ? 1 : 0
         Behavior on opacity { NumberAnimation { id: fade; duration: 200 } }
@@ -34,16 +34,16 @@ Item {
             Text {
                 width: parent.width
                 text: DialogTipHelper.title
-                color: "white"
-                font.pixelSize: 16
-                font.weight: Font.Bold
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontTitle
+                font.weight: BaseStyleMixin.weightBold
                 wrapMode: Text.Wrap
             }
             Text {
                 width: parent.width
                 text: DialogTipHelper.msg
-                color: "white"
-                font.pixelSize: 12
+                color: BaseStyleMixin.textPrimary
+                font.pixelSize: BaseStyleMixin.fontSmall
                 wrapMode: Text.Wrap
             }
         }

@@ -18,7 +18,7 @@ Window {
     minimumHeight: fixedHeight
     maximumHeight: fixedHeight
     visible: true
-    color: "#000000"
+    color: BaseStyleMixin.black
     title: qsTr("appTitle")
 
     Component.onCompleted: {

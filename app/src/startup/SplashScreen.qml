@@ -5,7 +5,7 @@ import Halvo.Home
 
 // The first screen: black, with a loading ring in the centre while start-up runs.
 Rectangle {
-    color: "#000000"
+    color: BaseStyleMixin.black
 
     LoadingWidget {
         anchors.centerIn: parent

@@ -7,6 +7,7 @@
 #include "kit/WindowPresence.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
+#include "startup/AppFonts.h"
 #include "startup/ExitPath.h"
 #include "startup/LaunchAfterCommand.h"
 #include "startup/SceneBackend.h"
@@ -43,6 +44,7 @@ void StateMyApp::configureApplication(QApplication &app) {
     const QString renderer = SceneBackend::choose();
     if (!renderer.isEmpty())
         qDebug() << "OpenGL renderer:" << renderer;
+    AppFonts::install();
     LangTranslations::instance();
 }
 

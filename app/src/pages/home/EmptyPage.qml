@@ -11,10 +11,10 @@ Rectangle {
     property string title: ""
     property string line: ""
 
-    radius: 20
-    color: "#161A18"
+    radius: BaseStyleMixin.largeCardRadius
+    color: BaseStyleMixin.card
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.05)
+    border.color: BaseStyleMixin.cardBorder
 
     Text {
         id: heading
@@ -23,9 +23,9 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: 28
         text: page.title
-        color: "white"
-        font.pixelSize: 22
-        font.weight: Font.DemiBold
+        color: BaseStyleMixin.textPrimary
+        font.pixelSize: BaseStyleMixin.fontDisplay
+        font.weight: BaseStyleMixin.weightSemibold
     }
 
     Rectangle {
@@ -34,7 +34,7 @@ Rectangle {
         anchors.topMargin: 10
         width: 32
         height: 3
-        radius: 2
+        radius: height / 2
         color: BaseStyleMixin.accent
     }
 
@@ -45,7 +45,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: page.line
-        color: Qt.rgba(1, 1, 1, 0.5)
-        font.pixelSize: 15
+        color: BaseStyleMixin.textSecondary
+        font.pixelSize: BaseStyleMixin.fontBodyLarge
     }
 }

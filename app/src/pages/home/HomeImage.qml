@@ -11,7 +11,7 @@ Item {
 
     property string name: ""
     property string fallbackText: ""
-    property color fallbackColor: Qt.rgba(1, 1, 1, 0.6)
+    property color fallbackColor: BaseStyleMixin.textSecondary
     property int fillMode: Image.PreserveAspectFit
     readonly property bool ready: image.status === Image.Ready
 
@@ -35,6 +35,6 @@ Item {
         text: picture.fallbackText
         color: picture.fallbackColor
         font.pixelSize: Math.max(10, Math.round(picture.height * 0.5))
-        font.weight: Font.DemiBold
+        font.weight: BaseStyleMixin.weightSemibold
     }
 }

@@ -21,9 +21,9 @@ Item {
         width: Math.min(parent.width, parent.height) * 0.86
         height: width
         radius: width / 2
-        color: "transparent"
+        color: BaseStyleMixin.transparent
         border.width: 2
-        border.color: picture.online ? Qt.rgba(0.32, 1.0, 0.22, 0.35) : Qt.rgba(1, 1, 1, 0.08)
+        border.color: picture.online ? BaseStyleMixin.accentLine : BaseStyleMixin.divider
         visible: !(picture.online ? running.status === AnimatedImage.Ready : still.ready)
     }
 

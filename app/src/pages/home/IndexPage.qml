@@ -13,7 +13,7 @@ Rectangle {
 
     readonly property alias pageState: indexState
 
-    color: "#0B0D0C"
+    color: BaseStyleMixin.background
 
     IndexPageState {
         id: indexState

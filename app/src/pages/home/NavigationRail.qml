@@ -14,14 +14,14 @@ Rectangle {
     required property IndexPageState pageState
 
     implicitWidth: 84
-    color: "#111412"
+    color: BaseStyleMixin.panel
 
     Rectangle {
         // The thin line between the rail and the page.
         anchors.right: parent.right
         width: 1
         height: parent.height
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: BaseStyleMixin.hoverFill
     }
 
     Column {
@@ -101,8 +101,8 @@ Rectangle {
                 height: 36
                 hoverEnabled: true
                 background: Rectangle {
-                    radius: 10
-                    color: social.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                    radius: BaseStyleMixin.smallRadius
+                    color: social.hovered ? BaseStyleMixin.hoverFill : BaseStyleMixin.transparent
                 }
                 contentItem: CustomTooltip {
                     text: qsTranslate("", social.modelData.name)
@@ -128,7 +128,7 @@ Rectangle {
             width: 40
             height: 1
             anchors.horizontalCenter: parent.horizontalCenter
-            color: Qt.rgba(1, 1, 1, 0.08)
+            color: BaseStyleMixin.divider
         }
 
         RailItem {
@@ -148,8 +148,8 @@ Rectangle {
             height: 40
             hoverEnabled: true
             background: Rectangle {
-                radius: 10
-                color: language.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                radius: BaseStyleMixin.smallRadius
+                color: language.hovered ? BaseStyleMixin.hoverFill : BaseStyleMixin.transparent
             }
             contentItem: CustomTooltip {
                 text: qsTr("switchLanguages")

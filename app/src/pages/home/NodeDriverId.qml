@@ -30,8 +30,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("nodeID") + row.nodeId
             elide: Text.ElideMiddle
-            color: Qt.rgba(1, 1, 1, 0.6)
-            font.pixelSize: 12
+            color: BaseStyleMixin.textSecondary
+            font.pixelSize: BaseStyleMixin.fontSmall
         }
 
         TextLink {
@@ -40,7 +40,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("learnMore")
             color: BaseStyleMixin.accent
-            fontSize: 12
+            fontSize: BaseStyleMixin.fontSmall
             underlined: true
             onClicked: row.moreRequested(row.moreUrl)
         }

@@ -22,8 +22,8 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("currentDevice")
-            color: area.containsMouse ? "white" : Qt.rgba(1, 1, 1, 0.6)
-            font.pixelSize: 13
+            color: area.containsMouse ? BaseStyleMixin.textPrimary : BaseStyleMixin.textSecondary
+            font.pixelSize: BaseStyleMixin.fontNote
         }
 
         HomeImage {

@@ -16,10 +16,10 @@ Rectangle {
     // The access-point latency view goes here.
     property alias latencySlot: latency.data
 
-    radius: 20
-    color: "#161A18"
+    radius: BaseStyleMixin.largeCardRadius
+    color: BaseStyleMixin.card
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.05)
+    border.color: BaseStyleMixin.cardBorder
 
     StateNodeStatusCard {
         id: cardState
@@ -102,8 +102,8 @@ Rectangle {
             objectName: "versionText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "V" + cardState.version
-            color: Qt.rgba(1, 1, 1, 0.35)
-            font.pixelSize: 11
+            color: BaseStyleMixin.textHint
+            font.pixelSize: BaseStyleMixin.fontCaption
         }
     }
 }

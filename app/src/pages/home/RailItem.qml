@@ -23,11 +23,11 @@ AbstractButton {
     padding: 0
 
     background: Rectangle {
-        radius: 12
-        color: item.selected ? Qt.rgba(0.32, 1.0, 0.22, 0.14)
-             : item.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+        radius: BaseStyleMixin.itemRadius
+        color: item.selected ? BaseStyleMixin.accentSoft
+             : item.hovered ? BaseStyleMixin.hoverFill : BaseStyleMixin.transparent
         border.width: item.selected ? 1 : 0
-        border.color: Qt.rgba(0.32, 1.0, 0.22, 0.35)
+        border.color: BaseStyleMixin.accentLine
     }
 
     contentItem: CustomTooltip {
@@ -47,7 +47,7 @@ AbstractButton {
                 name: item.picture.length === 0 ? ""
                       : item.picture + (item.selected ? "_sel.png" : ".png")
                 fallbackText: item.fallbackText
-                fallbackColor: item.selected ? BaseStyleMixin.accent : Qt.rgba(1, 1, 1, 0.6)
+                fallbackColor: item.selected ? BaseStyleMixin.accent : BaseStyleMixin.textSecondary
             }
 
             Rectangle {
@@ -55,8 +55,8 @@ AbstractButton {
                 visible: item.badge
                 width: 8
                 height: 8
-                radius: 4
-                color: "#FF3B30"
+                radius: width / 2
+                color: BaseStyleMixin.danger
                 anchors.left: icon.right
                 anchors.leftMargin: -4
                 anchors.bottom: icon.top

@@ -22,18 +22,18 @@ AbstractButton {
 
     background: Rectangle {
         radius: height / 2
-        color: button.running ? (button.hovered ? "#3A403C" : "#2C312E") : BaseStyleMixin.accent
+        color: button.running ? (button.hovered ? BaseStyleMixin.chipHover : BaseStyleMixin.chip) : BaseStyleMixin.accent
         opacity: button.pressed ? 0.85 : (button.hovered && !button.running ? 0.92 : 1.0)
         border.width: button.running ? 1 : 0
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: BaseStyleMixin.white10
     }
 
     contentItem: Text {
         objectName: "startButtonText"
         text: button.text
-        color: button.running ? "white" : "black"
-        font.pixelSize: 16
-        font.weight: Font.Bold
+        color: button.running ? BaseStyleMixin.textPrimary : BaseStyleMixin.black
+        font.pixelSize: BaseStyleMixin.fontTitle
+        font.weight: BaseStyleMixin.weightBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -33,7 +33,7 @@ Item {
                 anchors.centerIn: parent
                 width: 10
                 height: 10
-                radius: 5
+                radius: BaseStyleMixin.chipRadius
                 color: status.displayState === 2 ? BaseStyleMixin.accent : BaseStyleMixin.grey
 
                 // A soft halo while online.
@@ -42,10 +42,10 @@ Item {
                     anchors.centerIn: parent
                     width: 18
                     height: 18
-                    radius: 9
-                    color: "transparent"
+                    radius: width / 2
+                    color: BaseStyleMixin.transparent
                     border.width: 3
-                    border.color: Qt.rgba(0.32, 1.0, 0.22, 0.25)
+                    border.color: BaseStyleMixin.accentLine
                 }
             }
 
@@ -54,7 +54,7 @@ Item {
                 objectName: "statusRing"
                 visible: status.displayState === 1
                 anchors.centerIn: parent
-                radius: 6
+                radius: BaseStyleMixin.chipRadius
                 strokeWidth: 2
                 colors: [BaseStyleMixin.grey, BaseStyleMixin.accent]
             }
@@ -71,8 +71,8 @@ Item {
             text: status.displayState === 2 ? qsTr("node_status_succeed")
                 : status.displayState === 1 ? qsTr("node_status_reconnect") : qsTr("node_status_error")
             color: status.tone
-            font.pixelSize: 15
-            font.weight: Font.Medium
+            font.pixelSize: BaseStyleMixin.fontBodyLarge
+            font.weight: BaseStyleMixin.weightMedium
         }
     }
 }

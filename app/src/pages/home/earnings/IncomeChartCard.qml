@@ -12,13 +12,13 @@ Rectangle {
     // The poller's reward model; without one the chart is empty at the scale 10, 5, 0.
     property MinerInfo minerInfo: null
 
-    readonly property color accent: "#52FF38"
+    readonly property color accent: BaseStyleMixin.accent
 
     implicitWidth: 720
     implicitHeight: 400
-    radius: 16
-    color: "#161A18"
-    border.color: "#1F2421"
+    radius: BaseStyleMixin.cardRadius
+    color: BaseStyleMixin.card
+    border.color: BaseStyleMixin.cardBorder
     border.width: 1
 
     IncomeChartCardState {
@@ -32,9 +32,9 @@ Rectangle {
         x: 24
         y: 20
         text: qsTr("incomeStatistics") + " (" + logic.token + ")"
-        color: "white"
-        font.pixelSize: 16
-        font.weight: Font.DemiBold
+        color: BaseStyleMixin.textPrimary
+        font.pixelSize: BaseStyleMixin.fontTitle
+        font.weight: BaseStyleMixin.weightSemibold
     }
 
     // The scale: the three labels at the top, middle and bottom of the plot.
@@ -55,8 +55,8 @@ Rectangle {
                 y: index * axis.height / 2 - height / 2
                 horizontalAlignment: Text.AlignRight
                 text: String(modelData)
-                color: "#8A8F8C"
-                font.pixelSize: 11
+                color: BaseStyleMixin.grey
+                font.pixelSize: BaseStyleMixin.fontCaption
             }
         }
     }
@@ -83,7 +83,7 @@ Rectangle {
                 y: index * (plot.height / 2) - (index === 2 ? 1 : 0)
                 width: plot.width
                 height: 1
-                color: index === 2 ? "#2E3430" : "#1F2421"
+                color: index === 2 ? BaseStyleMixin.gridLineStrong : BaseStyleMixin.gridLine
             }
         }
 
@@ -119,11 +119,11 @@ Rectangle {
                         gradient: Gradient {
                             GradientStop {
                                 position: 0.0
-                                color: barShape.selected ? "#D4FFC7" : card.accent
+                                color: barShape.selected ? BaseStyleMixin.accentLight : card.accent
                             }
                             GradientStop {
                                 position: 1.0
-                                color: barShape.selected ? card.accent : Qt.rgba(0.32, 1.0, 0.22, 0.12)
+                                color: barShape.selected ? card.accent : BaseStyleMixin.accentSoft
                             }
                         }
                     }
@@ -134,10 +134,10 @@ Rectangle {
                     visible: slot.bar.ratio <= 0
                     width: slot.width / 2
                     height: 2
-                    radius: 1
+                    radius: height / 2
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
-                    color: slot.bar.selected ? card.accent : Qt.rgba(0.32, 1.0, 0.22, 0.3)
+                    color: slot.bar.selected ? card.accent : BaseStyleMixin.accentLine
                 }
 
                 Text {
@@ -145,8 +145,8 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: parent.height + 10
                     text: slot.bar.k
-                    color: slot.bar.selected ? "white" : "#8A8F8C"
-                    font.pixelSize: 11
+                    color: slot.bar.selected ? BaseStyleMixin.textPrimary : BaseStyleMixin.grey
+                    font.pixelSize: BaseStyleMixin.fontCaption
                 }
 
                 MouseArea {
@@ -179,16 +179,16 @@ Rectangle {
                 id: bubble
                 width: label.implicitWidth + 24
                 height: label.implicitHeight + 14
-                radius: 8
-                color: "#2F2F2F"
+                radius: BaseStyleMixin.tooltipRadius
+                color: BaseStyleMixin.tooltip
 
                 Text {
                     id: label
                     objectName: "chartTooltipText"
                     anchors.centerIn: parent
                     text: tooltip.bar ? tooltip.bar.text : ""
-                    color: "white"
-                    font.pixelSize: 12
+                    color: BaseStyleMixin.textPrimary
+                    font.pixelSize: BaseStyleMixin.fontSmall
                 }
             }
 
@@ -197,7 +197,7 @@ Rectangle {
                 width: 10
                 height: 10
                 rotation: 45
-                color: "#2F2F2F"
+                color: BaseStyleMixin.tooltip
                 x: Math.max(6, Math.min(bubble.width - width - 6, (tooltip.index + 0.5) * plot.slotWidth - tooltip.x - width / 2))
                 y: bubble.height - height / 2 - 1
                 z: -1

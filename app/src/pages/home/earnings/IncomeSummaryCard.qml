@@ -14,9 +14,9 @@ Rectangle {
 
     implicitWidth: 720
     implicitHeight: 108
-    radius: 16
-    color: "#161A18"
-    border.color: "#1F2421"
+    radius: BaseStyleMixin.cardRadius
+    color: BaseStyleMixin.card
+    border.color: BaseStyleMixin.cardBorder
     border.width: 1
 
     StateIncomeSummaryCard {
@@ -57,7 +57,7 @@ Rectangle {
                     height: parent.height * 0.44
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    color: "#2A2F2C"
+                    color: BaseStyleMixin.divider
                 }
 
                 Column {
@@ -70,8 +70,8 @@ Rectangle {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: column.caption
-                        color: "#8A8F8C"
-                        font.pixelSize: 13
+                        color: BaseStyleMixin.grey
+                        font.pixelSize: BaseStyleMixin.fontNote
                         elide: Text.ElideRight
                     }
 
@@ -86,18 +86,18 @@ Rectangle {
                             id: valueText
                             objectName: "summaryValue_" + column.modelData
                             text: column.value
-                            color: "white"
-                            font.pixelSize: 22
-                            font.weight: Font.DemiBold
+                            color: BaseStyleMixin.textPrimary
+                            font.pixelSize: BaseStyleMixin.fontDisplay
+                            font.weight: BaseStyleMixin.weightSemibold
                         }
 
                         Text {
                             objectName: "summaryToken_" + column.modelData
                             anchors.baseline: valueText.baseline
                             text: " " + logic.token
-                            color: "#C9CECB"
-                            font.pixelSize: 12
-                            font.bold: true
+                            color: BaseStyleMixin.textLight
+                            font.pixelSize: BaseStyleMixin.fontSmall
+                            font.weight: BaseStyleMixin.weightBold
                         }
                     }
                 }

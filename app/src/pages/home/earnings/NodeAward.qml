@@ -24,9 +24,9 @@ Item {
         anchors.centerIn: parent
         width: content.implicitWidth + 24
         height: 32
-        radius: 16
-        color: hover.containsMouse ? Qt.rgba(0.32, 1.0, 0.22, 0.16) : Qt.rgba(0.32, 1.0, 0.22, 0.08)
-        border.color: Qt.rgba(0.32, 1.0, 0.22, 0.25)
+        radius: BaseStyleMixin.cardRadius
+        color: hover.containsMouse ? BaseStyleMixin.accentSoft : BaseStyleMixin.accentFaint
+        border.color: BaseStyleMixin.accentLine
         border.width: 1
 
         Row {
@@ -57,8 +57,8 @@ Item {
                 objectName: "awardText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: logic.text
-                color: "#52FF38"
-                font.pixelSize: 13
+                color: BaseStyleMixin.accent
+                font.pixelSize: BaseStyleMixin.fontNote
             }
 
             Image {

@@ -32,25 +32,25 @@ Item {
             objectName: "todayIncomeCaption"
             anchors.baseline: amount.baseline
             text: qsTr("todayIncome") + " "
-            color: "#C9CECB"
-            font.pixelSize: 14
+            color: BaseStyleMixin.textLight
+            font.pixelSize: BaseStyleMixin.fontBody
         }
 
         Text {
             id: amount
             objectName: "todayIncomeValue"
             text: logic.todayIncome
-            color: "#52FF38"
-            font.pixelSize: 22
-            font.weight: Font.Bold
+            color: BaseStyleMixin.accent
+            font.pixelSize: BaseStyleMixin.fontDisplay
+            font.weight: BaseStyleMixin.weightBold
         }
 
         Text {
             objectName: "todayIncomeToken"
             anchors.baseline: amount.baseline
             text: " " + logic.token
-            color: "#C9CECB"
-            font.pixelSize: 14
+            color: BaseStyleMixin.textLight
+            font.pixelSize: BaseStyleMixin.fontBody
         }
     }
 }
