@@ -11,12 +11,13 @@
 
 namespace bench {
 
-// The middle sample (the upper one of an even count); 0 for no samples.
+// The middle sample (the mean of the two middle ones of an even count); 0 for no samples.
 inline double median(std::vector<double> samples) {
     if (samples.empty())
         return 0;
     std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 // Resident memory of a process in kB (this one by default), or -1 when it cannot be read.

@@ -13,6 +13,8 @@
 // A quick run: bench_startup --runs 1 --idle 5 --cpu 5 --visible 10
 // Needs an X display; without one it runs itself again under xvfb-run. The client talks to a
 // local network (halvo-devnet on a free port) and keeps its files in a temporary home.
+#include "BenchCommon.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -37,21 +39,7 @@ namespace {
 
 QString binDir;
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void bench(const char *name, double value, const char *unit, const char *op, double target) {
-    const bool orEqual = op[1] == '=';
-    const bool ok = op[0] == '<' ? (value < target || (orEqual && value == target))
-                                 : (value > target || (orEqual && value == target));
-    std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, ok ? "PASS" : "MISS");
-    std::fflush(stdout);
-}
+using bench::median;
 
 void info(const char *format, double a, double b = 0) {
     std::printf(format, a, b);
@@ -134,13 +122,8 @@ private:
 
 // Resident memory in MB (VmRSS of /proc/<pid>/status).
 double residentMb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    const long kb = bench::residentKb(std::to_string(pid));
+    return kb < 0 ? 0 : kb / 1024.0;
 }
 
 // CPU seconds the process has used (utime + stime of /proc/<pid>/stat).
@@ -396,12 +379,12 @@ int main(int argc, char *argv[]) {
     }
     const double reconnectingCpu = visibleCpu("node reconnecting");
 
-    bench("startup.first_frame_vs_floor", median(splashFrames) / floorMs, "x", "<=", 1.5);
-    bench("startup.home_vs_floor", median(homeShown) / floorMs, "x", "<=", 3);
-    bench("startup.memory_vs_floor", floorMb > 0 ? clientMb / floorMb : 0, "x", "<=", 2);
-    bench("startup.hidden_cpu_percent", cpuPercent, "%", "<", 1);
-    bench("startup.visible_stopped_cpu_percent", stoppedCpu, "%", "<", 3);
-    bench("startup.visible_online_cpu_percent", onlineCpu, "%", "<", 3);
-    bench("startup.visible_reconnecting_cpu_percent", reconnectingCpu, "%", "<", 5);
+    bench::figure("startup.first_frame_vs_floor", median(splashFrames) / floorMs, "x", "<=", 1.5);
+    bench::figure("startup.home_vs_floor", median(homeShown) / floorMs, "x", "<=", 3);
+    bench::figure("startup.memory_vs_floor", floorMb > 0 ? clientMb / floorMb : 0, "x", "<=", 2);
+    bench::figure("startup.hidden_cpu_percent", cpuPercent, "%", "<", 1);
+    bench::figure("startup.visible_stopped_cpu_percent", stoppedCpu, "%", "<", 3);
+    bench::figure("startup.visible_online_cpu_percent", onlineCpu, "%", "<", 3);
+    bench::figure("startup.visible_reconnecting_cpu_percent", reconnectingCpu, "%", "<", 5);
     return 0;
 }
