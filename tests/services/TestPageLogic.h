@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PageBaseLogic.h"
+#include "services/PageLogic.h"
 
 #include <QObject>
 #include <QString>
@@ -13,12 +13,9 @@ public:
     QString title() const { return QStringLiteral("test page"); }
 };
 
-class TestPageLogic : public PageBaseLogic {
+class TestPageLogic : public PageLogic<TestPageState> {
     Q_OBJECT
 public:
-    TestPageLogic() {
-        ++made;
-        setState(new TestPageState());
-    }
+    TestPageLogic() { ++made; }
     static inline int made = 0;
 };

@@ -29,6 +29,8 @@ private slots:
         QCOMPARE(first.logic(), logic);
         QCOMPARE(first.state(), logic->state());
         QVERIFY(qobject_cast<TestPageState *>(first.state()) != nullptr);
+        QCOMPARE(logic->pageState(), first.state()); // the same state, typed
+        QCOMPARE(logic->pageState()->title(), QStringLiteral("test page"));
 
         BasePage again;
         QCOMPARE(again.attach<TestPageLogic>(), logic);
