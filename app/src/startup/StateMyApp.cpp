@@ -30,8 +30,11 @@
 StateMyApp::StateMyApp(QObject *parent) : QObject(parent) {}
 
 StateMyApp::~StateMyApp() {
-    if (_window)
+    if (_window) {
         _window->removeEventFilter(this);
+        // The window going away says it is hidden: nobody here listens any more.
+        QObject::disconnect(_window, nullptr, this, nullptr);
+    }
 }
 
 void StateMyApp::configureApplication(QApplication &app) {
@@ -62,6 +65,7 @@ void StateMyApp::start() {
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Halvo/App/MyApp.qml")));
     const auto roots = _engine->rootObjects();
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    _plainWindow = _window.data();
     if (!_window) {
         qWarning() << "the main window could not be created";
         return;
@@ -153,8 +157,11 @@ void StateMyApp::exitApplication() {
 }
 
 void StateMyApp::_updatePresence() {
-    const bool seen = _window && _window->isVisible() && _window->isExposed() &&
-                      _window->visibility() != QWindow::Minimized;
+    // Read as a plain window: this also runs while the window is being destroyed, when it is
+    // no longer a Qt Quick window.
+    const QWindow *window = _plainWindow.data();
+    const bool seen = window != nullptr && window->isVisible() && window->isExposed() &&
+                      window->visibility() != QWindow::Minimized;
     WindowPresence::instance()->setOnScreen(seen);
 }
 

@@ -61,6 +61,7 @@ private:
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
+    QPointer<QWindow> _plainWindow; // the same window, safe to read while it is destroyed
     QPointer<LocaleController> _localeController;
     std::unique_ptr<QSystemTrayIcon> _tray;
     std::unique_ptr<QMenu> _menu;
