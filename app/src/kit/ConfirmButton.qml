@@ -11,7 +11,7 @@ AbstractButton {
     property color textColor: BaseStyleMixin.black
 
     implicitHeight: 38
-    implicitWidth: Math.max(120, label.implicitWidth + 48)
+    implicitWidth: Math.max(120, implicitContentWidth + 48)
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
 
@@ -21,7 +21,6 @@ AbstractButton {
         opacity: !button.enabled ? 0.4 : button.pressed ? 0.75 : button.hovered ? 0.9 : 1.0
     }
     contentItem: Text {
-        id: label
         text: button.text
         color: button.textColor
         font.pixelSize: button.fontSize > 0 ? button.fontSize : BaseStyleMixin.fontTitle

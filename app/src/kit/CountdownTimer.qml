@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Halvo.Kit
 
@@ -14,6 +16,7 @@ Row {
         model: timer.values ? timer.values.length : 0
 
         Row {
+            id: column
             required property int index
             spacing: 6
 
@@ -28,7 +31,7 @@ Row {
                     Text {
                         id: value
                         anchors.centerIn: parent
-                        text: String(timer.values[index])
+                        text: String(timer.values[column.index])
                         color: BaseStyleMixin.textPrimary
                         font.pixelSize: BaseStyleMixin.fontTitle
                         font.weight: BaseStyleMixin.weightSemibold
@@ -36,13 +39,13 @@ Row {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: index === 0 ? qsTr("hours") : index === 1 ? qsTr("minutes") : index === 2 ? qsTr("seconds") : ""
+                    text: column.index === 0 ? qsTr("hours") : column.index === 1 ? qsTr("minutes") : column.index === 2 ? qsTr("seconds") : ""
                     color: BaseStyleMixin.grey
                     font.pixelSize: BaseStyleMixin.fontCaption
                 }
             }
             Text {
-                visible: index < timer.values.length - 1
+                visible: column.index < timer.values.length - 1
                 text: ":"
                 color: BaseStyleMixin.textPrimary
                 font.pixelSize: BaseStyleMixin.fontTitle

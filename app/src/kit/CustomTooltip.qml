@@ -54,7 +54,10 @@ Item {
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 75; easing.type: Easing.InOutQuad } }
 
         background: Item {}
-        contentItem: Item {
+        // The card and its tail are the popup's content children (not a deferred
+        // contentItem), so that the popup's size can follow the card by its id.
+        Item {
+            anchors.fill: parent
             Rectangle {
                 id: body
                 x: host.direction === "right" ? tip.tail : 0

@@ -1,10 +1,12 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Halvo.Kit
 
 // The device-status sheet: one row per fact, the node id with a copy icon, and a note.
 KitModal {
-    id: sheet
+    id: statusSheet
     objectName: "DeviceStatusSheet"
     sheet: true
     cardWidth: 560
@@ -18,7 +20,7 @@ KitModal {
             Layout.preferredHeight: 36
             Text {
                 anchors.centerIn: parent
-                text: sheet.props.title || ""
+                text: statusSheet.props.title || ""
                 color: BaseStyleMixin.textPrimary
                 font.pixelSize: BaseStyleMixin.fontHeading
                 font.weight: BaseStyleMixin.weightSemibold
@@ -27,14 +29,15 @@ KitModal {
                 objectName: "closeIcon"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: sheet.act("close")
+                onClicked: statusSheet.act("close")
             }
         }
         Item { Layout.preferredHeight: 10 }
 
         Repeater {
-            model: sheet.props.rows || []
+            model: statusSheet.props.rows || []
             delegate: ColumnLayout {
+                id: factRow
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
@@ -47,7 +50,7 @@ KitModal {
                     spacing: 16
                     Text {
                         Layout.alignment: Qt.AlignTop
-                        text: modelData.label
+                        text: factRow.modelData.label
                         color: BaseStyleMixin.lightGrey
                         font.pixelSize: BaseStyleMixin.fontBody
                     }
@@ -57,19 +60,19 @@ KitModal {
                         Text {
                             objectName: "rowValue"
                             Layout.fillWidth: true
-                            text: modelData.value
-                            color: modelData.pending === true ? BaseStyleMixin.textSecondary : BaseStyleMixin.textPrimary
+                            text: factRow.modelData.value
+                            color: factRow.modelData.pending === true ? BaseStyleMixin.textSecondary : BaseStyleMixin.textPrimary
                             font.pixelSize: BaseStyleMixin.fontBody
                             horizontalAlignment: Text.AlignRight
-                            wrapMode: index === 2 ? Text.WrapAnywhere : Text.Wrap
-                            maximumLineCount: index === 2 ? 2 : 3
+                            wrapMode: factRow.index === 2 ? Text.WrapAnywhere : Text.Wrap
+                            maximumLineCount: factRow.index === 2 ? 2 : 3
                             elide: Text.ElideRight
                         }
                         Text {
                             objectName: "rowHint"
                             visible: text.length > 0
                             Layout.fillWidth: true
-                            text: modelData.hint || ""
+                            text: factRow.modelData.hint || ""
                             color: BaseStyleMixin.grey
                             font.pixelSize: BaseStyleMixin.fontSmall
                             horizontalAlignment: Text.AlignRight
@@ -79,7 +82,7 @@ KitModal {
                     // A value still being looked up turns a small ring after its text.
                     LoadingRing {
                         objectName: "pendingRing"
-                        visible: modelData.pending === true
+                        visible: factRow.modelData.pending === true
                         Layout.alignment: Qt.AlignVCenter
                         Layout.preferredWidth: 14
                         Layout.preferredHeight: 14
@@ -87,7 +90,7 @@ KitModal {
                     }
                     Image {
                         objectName: "copyIcon"
-                        visible: index === 2 && sheet.props.showCopy === true
+                        visible: factRow.index === 2 && statusSheet.props.showCopy === true
                         Layout.preferredWidth: 18
                         Layout.preferredHeight: 18
                         source: KitFormat.assetUrl("images/copy.svg")
@@ -97,7 +100,7 @@ KitModal {
                             anchors.fill: parent
                             anchors.margins: -6
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: sheet.act("copy")
+                            onClicked: statusSheet.act("copy")
                         }
                     }
                 }
@@ -111,7 +114,7 @@ KitModal {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 14
-            text: sheet.props.note || ""
+            text: statusSheet.props.note || ""
             color: BaseStyleMixin.grey
             font.pixelSize: BaseStyleMixin.fontSmall
             wrapMode: Text.Wrap

@@ -21,7 +21,8 @@ Item {
         antialiasing: true
         layer.enabled: true
         layer.smooth: true
-        layer.textureSize: Qt.size(width * 2, height * 2)
+        // Qt.size() makes a size of reals; the layer takes it as its whole-pixel texture size.
+        layer.textureSize: Qt.size(width * 2, height * 2) // qmllint disable type
         ShapePath {
             strokeWidth: 0
             strokeColor: BaseStyleMixin.transparent

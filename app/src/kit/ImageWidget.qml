@@ -1,4 +1,5 @@
 import QtQuick
+// The linter cannot read this module's types in Qt 6.4 (see .qmllint.ini).
 import Qt5Compat.GraphicalEffects
 import Halvo.Kit
 

@@ -15,8 +15,11 @@ AbstractButton {
     implicitWidth: slot.childrenRect.width
     implicitHeight: slot.childrenRect.height
     background: Item {}
-    contentItem: Item {
+    // The content sits in a plain child rather than the deferred contentItem, so that the
+    // alias can name it.
+    Item {
         id: slot
+        anchors.fill: parent
     }
 
     onClicked: BaseViewTool.jumpToWeb(button, url)

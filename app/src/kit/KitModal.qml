@@ -44,7 +44,10 @@ FocusScope {
     Rectangle {
         id: card
         width: modal.cardWidth
-        height: modal.cardHeight > 0 ? modal.cardHeight : body.childrenRect.height + modal.contentPadding * 2
+        // A sheet's rounded bottom lies below the window: its height counts it, so that the
+        // content keeps its full padding at the bottom edge.
+        height: modal.cardHeight > 0 ? modal.cardHeight
+                : body.childrenRect.height + modal.contentPadding * 2 + (modal.sheet ? radius : 0)
         anchors.horizontalCenter: parent.horizontalCenter
         y: modal.sheet ? parent.height - height + (modal.sheet ? radius : 0) : (parent.height - height) / 2
         radius: modal.cardRadius

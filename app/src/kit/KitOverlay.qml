@@ -46,10 +46,13 @@ Item {
             required property int kind
             required property var props
 
-            width: overlay.width
-            height: overlay.height
+            // Qt 6.4's linter does not see this file's ids inside the delegate, and binding the
+            // delegate to this file (ComponentBehavior: Bound) would keep the Loader from making
+            // the views declared below, so these reads are marked.
+            width: overlay.width // qmllint disable unqualified
+            height: overlay.height // qmllint disable unqualified
             focus: true
-            sourceComponent: overlay.viewFor(kind)
+            sourceComponent: overlay.viewFor(kind) // qmllint disable unqualified
             onLoaded: {
                 item.dialogId = Qt.binding(() => loader.dialogId)
                 item.props = Qt.binding(() => loader.props)

@@ -17,7 +17,8 @@ Item {
         antialiasing: true
         layer.enabled: true
         layer.smooth: true
-        layer.textureSize: Qt.size(width * 2, height * 2)
+        // Qt.size() makes a size of reals; the layer takes it as its whole-pixel texture size.
+        layer.textureSize: Qt.size(width * 2, height * 2) // qmllint disable type
         ShapePath {
             strokeColor: ring.color
             strokeWidth: ring.lineWidth

@@ -11,11 +11,10 @@ AbstractButton {
     property bool underlined: false
 
     hoverEnabled: true
-    implicitWidth: label.implicitWidth + 16
-    implicitHeight: label.implicitHeight + 8
+    implicitWidth: implicitContentWidth + 16
+    implicitHeight: implicitContentHeight + 8
     background: Item {}
     contentItem: Text {
-        id: label
         text: link.text
         color: link.hovered ? BaseStyleMixin.textPrimary : link.color
         font.pixelSize: link.fontSize

@@ -3,10 +3,13 @@ import Halvo.Kit
 import Halvo.Services
 import Halvo.Home
 import QtQuick.Window
+import Halvo.App
 
 // The one window of the client: fixed size, dark, the splash first and then the home page.
 Window {
     id: root
+
+    required property StateMyApp appState
 
     readonly property int fixedWidth: 1200
     readonly property int fixedHeight: 760
@@ -28,7 +31,7 @@ Window {
     Loader {
         id: content
         anchors.fill: parent
-        sourceComponent: appState.startupFinished ? homeComponent : splashComponent
+        sourceComponent: root.appState.startupFinished ? homeComponent : splashComponent
     }
 
     Component {

@@ -21,7 +21,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -58,10 +57,9 @@ void StateMyApp::start() {
     _localeController->attachEngine(_engine.get());
     // Texts built in code (the tray menu) are built again in the new language.
     connect(_localeController, &LocaleController::translationsChanged, this, &StateMyApp::_initSystemTray);
-    _engine->rootContext()->setContextProperty(QStringLiteral("localeController"), _localeController);
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    _engine->rootContext()->setContextProperty(QStringLiteral("appState"), this);
-    _engine->rootContext()->setContextProperty(QStringLiteral("assetsUrl"), AssetPaths::assetUrl(QString()));
+    // The root view reads the start-up state from its required property.
+    _engine->setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(this)}});
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Halvo/App/MyApp.qml")));
     const auto roots = _engine->rootObjects();
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -19,6 +20,8 @@ class LangTranslations;
 // the tray icon with its menu, and the window and application events.
 class StateMyApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view is given its StateMyApp when it is loaded.")
     Q_PROPERTY(bool startupFinished READ startupFinished NOTIFY startupFinishedChanged)
 public:
     explicit StateMyApp(QObject *parent = nullptr);

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Halvo.Kit
-import Halvo.Bridge
 import Halvo.Services
 import Halvo.Home
 
@@ -47,16 +46,19 @@ Rectangle {
         }
     }
 
+    // The pages read the page state by its id. Qt 6.4's linter does not see a file's ids inside
+    // its Component blocks, and binding the components to this file (ComponentBehavior: Bound)
+    // would keep the Loader above from making them, so those reads are marked below.
     Component {
         id: dashboard
-        PageInfo { minerInfo: indexState.minerInfo }
+        PageInfo { minerInfo: indexState.minerInfo } // qmllint disable unqualified
     }
     Component {
         id: bindingPage
         EmptyPage {
             objectName: "PageBinding"
             title: qsTr("token")
-            line: indexState.tokenBadge ? qsTr("unBindingHint") : qsTr("bound")
+            line: indexState.tokenBadge ? qsTr("unBindingHint") : qsTr("bound") // qmllint disable unqualified
         }
     }
     Component {

@@ -1,7 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvo.Kit
-import Halvo.Bridge
 import Halvo.Services
 import Halvo.Home
 

@@ -1,6 +1,5 @@
 import QtQuick
 import Halvo.Kit
-import Halvo.Bridge
 import Halvo.Services
 import Halvo.Home
 

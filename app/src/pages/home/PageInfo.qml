@@ -1,7 +1,4 @@
 import QtQuick
-import Halvo.Kit
-import Halvo.Bridge
-import Halvo.Services
 import Halvo.Home
 
 // The node dashboard: the node card in the left third; the notices, the reward summary and

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvo.Kit
-import Halvo.Bridge
 import Halvo.Services
 import Halvo.Home
 
@@ -40,7 +39,6 @@ AbstractButton {
             height: item.height
 
             HomeImage {
-                id: icon
                 anchors.centerIn: parent
                 width: 26
                 height: 26
@@ -48,19 +46,19 @@ AbstractButton {
                       : item.picture + (item.selected ? "_sel.png" : ".png")
                 fallbackText: item.fallbackText
                 fallbackColor: item.selected ? BaseStyleMixin.accent : BaseStyleMixin.textSecondary
-            }
 
-            Rectangle {
-                objectName: "badge"
-                visible: item.badge
-                width: 8
-                height: 8
-                radius: width / 2
-                color: BaseStyleMixin.danger
-                anchors.left: icon.right
-                anchors.leftMargin: -4
-                anchors.bottom: icon.top
-                anchors.bottomMargin: -4
+                Rectangle {
+                    objectName: "badge"
+                    visible: item.badge
+                    width: 8
+                    height: 8
+                    radius: width / 2
+                    color: BaseStyleMixin.danger
+                    anchors.left: parent.right
+                    anchors.leftMargin: -4
+                    anchors.bottom: parent.top
+                    anchors.bottomMargin: -4
+                }
             }
         }
     }

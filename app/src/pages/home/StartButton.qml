@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvo.Kit
-import Halvo.Bridge
 import Halvo.Services
 import Halvo.Home
 
