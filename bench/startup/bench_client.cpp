@@ -2,6 +2,7 @@
 // a line "start" on its standard input presses the home card's Start button, and with the marks
 // on (HALVO_STARTUP_MARKS=1) it prints the node's state as it changes: "mark node-online",
 // "mark node-reconnecting" (running, not online), "mark node-stopped".
+#include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
 #include "startup/AppStart.h"
 #include "startup/StartupMarks.h"
@@ -69,7 +70,8 @@ int main(int argc, char *argv[]) {
             if (card == nullptr)
                 std::fprintf(stderr, "bench_client: the home page has no node card\n");
             else
-                QMetaObject::invokeMethod(card, "_onAction", Q_ARG(int, 0));
+                QMetaObject::invokeMethod(card, "_onAction",
+                                          Q_ARG(StateNodeStatusCard::ActionKind, StateNodeStatusCard::Start));
         }
     });
 
