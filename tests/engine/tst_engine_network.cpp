@@ -79,6 +79,7 @@ private:
     QString makeRepo(const QString &name, const QString &extra = {});
     ojson startParams(const QString &repo) const;
     QString installerCid();
+    QString startSlowDownload(const QString &name);
 
     QTemporaryDir _dir;
     QTemporaryDir _devnetData; // the network's state, kept across its restart
@@ -402,19 +403,26 @@ void TestEngineNetwork::downloadsInstaller() {
     QVERIFY(!QFile::exists(path + ".download"));
 }
 
-void TestEngineNetwork::cancelledDownloadLeavesNothing() {
+// Starts a download of the installer that the devnet sends in 200 pieces 50 ms apart (slow
+// enough to cancel or to shut down under); the file's path, or empty when it did not start.
+QString TestEngineNetwork::startSlowDownload(const QString &name) {
     const QString cid = installerCid();
-    // The devnet sends the installer in 200 pieces 50 ms apart: slow enough to cancel.
-    QVERIFY(_devnet.control("/control/faults", QStringLiteral(R"({"path": "/ap/hk-1/content/%1",
+    if (!_devnet.control("/control/faults", QStringLiteral(R"({"path": "/ap/hk-1/content/%1",
         "kind": "passthrough", "chunks": 200})")
-                                                   .arg(cid)
-                                                   .toUtf8()));
-    const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/cancel_halvo.exe");
+                                                .arg(cid)
+                                                .toUtf8()))
+        return {};
+    const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/" + name + "_halvo.exe");
     ojson params;
     params["cid"] = cid.toStdString();
     params["download_path"] = path.toStdString();
     params["locator_url"] = (_devnet.base() + "/ap/hk-1").toStdString();
-    QCOMPARE(callJson("downloadFile", params)["code"].get<int>(), 0);
+    return callJson("downloadFile", params)["code"].get<int>() == 0 ? path : QString();
+}
+
+void TestEngineNetwork::cancelledDownloadLeavesNothing() {
+    const QString path = startSlowDownload(QStringLiteral("cancel"));
+    QVERIFY(!path.isEmpty());
     ojson progress;
     progress["file_path"] = path.toStdString();
     // Progress: the first pieces are in, the rest still on the way.
@@ -459,17 +467,8 @@ void TestEngineNetwork::shutdownEndsTheRunAndTheDownloads() {
     const QString repo = makeRepo("shutdown");
     QCOMPARE(callJson("startDaemon", startParams(repo))["code"].get<int>(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(stateData()["online"].get<bool>(), 10000);
-    const QString cid = installerCid();
-    QVERIFY(_devnet.control("/control/faults", QStringLiteral(R"({"path": "/ap/hk-1/content/%1",
-        "kind": "passthrough", "chunks": 200})")
-                                                   .arg(cid)
-                                                   .toUtf8()));
-    const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/shutdown_halvo.exe");
-    ojson params;
-    params["cid"] = cid.toStdString();
-    params["download_path"] = path.toStdString();
-    params["locator_url"] = (_devnet.base() + "/ap/hk-1").toStdString();
-    QCOMPARE(callJson("downloadFile", params)["code"].get<int>(), 0);
+    const QString path = startSlowDownload(QStringLiteral("shutdown"));
+    QVERIFY(!path.isEmpty());
     ojson progress;
     progress["file_path"] = path.toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(
