@@ -52,10 +52,11 @@ private slots:
     void bothLanguagesHoldTheSameKeys() {
         const QJsonObject en = readTable(QStringLiteral("en_US"));
         const QJsonObject zh = readTable(QStringLiteral("zh_CN"));
-        // The 340 texts of the table and the device sheet's note on a missing device id.
-        QCOMPARE(en.size(), 341);
-        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 341);
-        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 341);
+        // The 340 texts of the table, the device sheet's note on a missing device id, the
+        // settings pane that is not in this version yet and the typeface's credit.
+        QCOMPARE(en.size(), 343);
+        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 343);
+        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 343);
         QCOMPARE(zh.keys(), en.keys());
         for (const QJsonObject &table : {en, zh}) {
             for (auto it = table.begin(); it != table.end(); ++it) {

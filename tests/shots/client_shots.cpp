@@ -2,7 +2,8 @@
 // named states and saves the window of each as a PNG, for a person to look at.
 //
 // Usage: client_shots OUT_DIR LANG [state...]
-//   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running
+//   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
+//           settings-about, update-dialog, update-progress
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -15,12 +16,15 @@
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
 #include "pages/home/StateNodeStatusCard.h"
+#include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
+#include "services/UpdateAppDialog.h"
 #include "startup/AppStart.h"
 #include "startup/AppWiring.h"
 #include "startup/StateMyApp.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -40,6 +44,10 @@
 #include "startup/QmlPlugins.h"
 
 namespace {
+
+void detachForShots(QCoro::Task<bool> task) {
+    QCoro::connect(std::move(task), qApp, [](bool) {});
+}
 
 void waitMs(int ms) {
     QEventLoop loop;
@@ -190,6 +198,56 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     return save(window, path);
 }
 
+// The settings page on its about pane, once the pane's first version check has answered.
+bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
+    auto *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index == nullptr)
+        return false;
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
+    waitMs(400);
+    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
+    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+    if (logic == nullptr) {
+        say(QStringLiteral("the settings page has no logic"));
+        return false;
+    }
+    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 3));
+    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
+    waitMs(400);
+    // The automatic update dialog may have opened over the page meanwhile.
+    DialogHost::instance()->closeAll();
+    waitMs(400);
+    return save(window, path);
+}
+
+// The update dialog as the automatic check opens it (550 high), over the dashboard.
+bool shootUpdateDialog(QQuickWindow *window, const QString &path) {
+    auto *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index != nullptr)
+        QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
+    detachForShots(AppInfoManager::instance().getNewVer());
+    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
+    UpdateAppDialog::open(550);
+    waitMs(600);
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    waitMs(300);
+    return ok;
+}
+
+// The download's progress dialog over the update dialog, part-way.
+bool shootUpdateProgress(QQuickWindow *window, const QString &path) {
+    detachForShots(AppInfoManager::instance().getNewVer());
+    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
+    UpdateAppDialog::open(550);
+    DialogHost::instance()->open(DialogKind::DownloadProgress, {{QStringLiteral("progress"), 0.37}}, {});
+    waitMs(900);
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    waitMs(300);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -202,9 +260,10 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running")};
+    const QStringList order{QStringLiteral("home-stopped"),  QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),  QStringLiteral("settings-about"),
+                            QStringLiteral("update-dialog"), QStringLiteral("update-progress")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -246,6 +305,12 @@ int main(int argc, char *argv[]) {
             ok = shootDeviceSheet(window, path);
         else if (state == QLatin1String("device-sheet-lookup"))
             ok = shootDeviceSheetLookup(window, path);
+        else if (state == QLatin1String("settings-about"))
+            ok = shootSettingsAbout(window, path);
+        else if (state == QLatin1String("update-dialog"))
+            ok = shootUpdateDialog(window, path);
+        else if (state == QLatin1String("update-progress"))
+            ok = shootUpdateProgress(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

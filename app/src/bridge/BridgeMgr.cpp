@@ -14,6 +14,7 @@ QString BridgeMgr::_appStorageDocPath;
 QString BridgeMgr::_appVersion;
 BridgeMgr::LogManagerStep BridgeMgr::_logManagerStep = nullptr;
 BridgeMgr::MinerBridgeStep BridgeMgr::_minerBridgeStep = nullptr;
+BridgeMgr::VersionStep BridgeMgr::_versionStep = nullptr;
 
 namespace {
 
@@ -62,7 +63,8 @@ QString BridgeMgr::appVersion() {
 
 void BridgeMgr::initVersionInfo() {
     _appVersion = AppInfo::version();
-    // The update manager takes the version from here once it exists.
+    if (_versionStep != nullptr)
+        _versionStep(_appVersion);
 }
 
 DaemonBridge &BridgeMgr::dBridge() {
@@ -76,6 +78,10 @@ void BridgeMgr::setLogManagerStep(LogManagerStep step) {
 
 void BridgeMgr::setMinerBridgeStep(MinerBridgeStep step) {
     _minerBridgeStep = step;
+}
+
+void BridgeMgr::setVersionStep(VersionStep step) {
+    _versionStep = step;
 }
 
 QCoro::Task<> BridgeMgr::init() {

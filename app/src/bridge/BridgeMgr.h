@@ -14,6 +14,8 @@ public:
     // in by those parts; a step left unset is skipped.
     using LogManagerStep = QCoro::Task<> (*)();
     using MinerBridgeStep = QCoro::Task<> (*)(DaemonBridge *bridge);
+    // Receives the program's version once it has been read (the update manager).
+    using VersionStep = void (*)(const QString &version);
 
     static QCoro::Task<> init();
     // Reads the program's version from the build's package information.
@@ -33,6 +35,7 @@ public:
 
     static void setLogManagerStep(LogManagerStep step);
     static void setMinerBridgeStep(MinerBridgeStep step);
+    static void setVersionStep(VersionStep step);
 
 private:
     static QString _appDocPath;
@@ -40,4 +43,5 @@ private:
     static QString _appVersion;
     static LogManagerStep _logManagerStep;
     static MinerBridgeStep _minerBridgeStep;
+    static VersionStep _versionStep;
 };

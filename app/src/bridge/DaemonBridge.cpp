@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -325,27 +326,47 @@ QCoro::Task<QJsonObject> DaemonBridge::checkLocators(QString endpoint) {
     co_return co_await _decodedCall(envelope("checkLocators", params));
 }
 
-QCoro::Task<QString> DaemonBridge::downloadFile(QString version, QString cid) {
-    const QString path = downloadDir() + QLatin1Char('/') + version + QStringLiteral("_halvo.exe");
+QString DaemonBridge::installerPath(const QString &version) {
+    static const QRegularExpression safe(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (version.size() > 64 || !safe.match(version).hasMatch())
+        return {};
+#ifdef Q_OS_WIN
+    const QString suffix = QStringLiteral("_halvo.exe");
+#else
+    const QString suffix = QStringLiteral("_halvo.deb");
+#endif
+    return downloadDir() + QLatin1Char('/') + version + suffix;
+}
+
+QCoro::Task<QJsonObject> DaemonBridge::downloadFile(QString cid, QString filePath) {
     ojson params;
     params["cid"] = utf8(cid);
-    params["download_path"] = utf8(path);
+    params["download_path"] = utf8(filePath);
     params["locator_url"] = utf8(cfgs().locatorURL());
-    co_await _native.jsonCall(envelope("downloadFile", params));
-    co_return path;
+    co_return co_await _decodedCall(envelope("downloadFile", params));
 }
 
 QCoro::Task<QJsonObject> DaemonBridge::downloadProgress(QString filePath) {
     ojson params;
     params["file_path"] = utf8(filePath);
-    co_return co_await _decodedCall(envelope("downloadProgress", params));
+    const QString reply = co_await _native.jsonCall(envelope("downloadProgress", params));
+    QJsonObject progress;
+    try {
+        const QJsonObject decoded = decodeReply(reply);
+        if (isSuccess(decoded))
+            progress = dataOf(decoded);
+    } catch (const BridgeError &error) {
+        qDebug().noquote() << "downloadProgress:" << error.what();
+    }
+    if (!progress.value(QLatin1String("status")).isString())
+        progress.insert(QStringLiteral("status"), QStringLiteral("failed"));
+    co_return progress;
 }
 
 QCoro::Task<bool> DaemonBridge::downloadCancel(QString filePath) {
     ojson params;
     params["file_path"] = utf8(filePath);
-    co_await _native.jsonCall(envelope("downloadCancel", params));
-    co_return true;
+    co_return isSuccessText(co_await _native.jsonCall(envelope("downloadCancel", params)));
 }
 
 QCoro::Task<QJsonObject> DaemonBridge::stateFreeUpDisk() {

@@ -39,6 +39,10 @@ public:
     static QString edgeLogPath();
     // Where installers are downloaded: the documents folder followed by "/downloadFile".
     static QString downloadDir();
+    // The installer of `version` in downloadDir: "<version>_halvo.exe" on Windows,
+    // "<version>_halvo.deb" elsewhere. "" when the version is not made of digits and dots only
+    // (it comes from the network and must not steer the path).
+    static QString installerPath(const QString &version);
     // The copy of the default configuration in the app data directory.
     static QString halvoL2ConfigPath();
     // Replaces the file at `path` with the default configuration asset's bytes.
@@ -67,10 +71,14 @@ public:
     QCoro::Task<int> writeDaemonCfgs();
     QCoro::Task<QString> sign(QString hash);
     QCoro::Task<QJsonObject> checkLocators(QString endpoint);
-    // Starts the download of installer `cid` for `version`; returns the file's path.
-    QCoro::Task<QString> downloadFile(QString version, QString cid);
+    // Asks the engine to download content `cid` into `filePath` from the configured access
+    // point; the engine's reply (code 0 when the download runs). The download goes on in the
+    // engine after the reply.
+    QCoro::Task<QJsonObject> downloadFile(QString cid, QString filePath);
+    // {"total_size", "done_size", "status"} of the download into `filePath`; the status is
+    // "failed" as well when the engine knows no such download or its reply cannot be read.
     QCoro::Task<QJsonObject> downloadProgress(QString filePath);
-    // True whatever the engine answers.
+    // True when the engine stopped a download of that path.
     QCoro::Task<bool> downloadCancel(QString filePath);
     QCoro::Task<QJsonObject> stateFreeUpDisk();
     QCoro::Task<QJsonObject> stateFreeUpDiskResp();

@@ -69,8 +69,14 @@ QString HTTPService::lang() {
 }
 
 QCoro::Task<std::optional<QJsonObject>> HTTPService::upDataVersion() {
-    const std::optional<QJsonObject> data = co_await HTTPClientHelper::instance().fetchData(
-        rest(QStringLiteral("/api/v2/app_version?platform=windows")), langHeader(lang()));
+    // The version service names the installer of the platform that asks.
+#ifdef Q_OS_WIN
+    const QString path = QStringLiteral("/api/v2/app_version?platform=windows");
+#else
+    const QString path = QStringLiteral("/api/v2/app_version?platform=linux");
+#endif
+    const std::optional<QJsonObject> data =
+        co_await HTTPClientHelper::instance().fetchData(rest(path), langHeader(lang()));
     qDebug().noquote() << "upDataVersion:="
                        << (data ? QString::fromUtf8(QJsonDocument(*data).toJson(QJsonDocument::Compact))
                                 : QStringLiteral("null"));

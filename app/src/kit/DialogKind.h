@@ -20,6 +20,8 @@ enum Kind {
     Loading,
     Binding,
     FloatingBar,
+    UpdateApp,
+    DownloadProgress,
 };
 Q_ENUM_NS(Kind)
 

@@ -11,4 +11,8 @@ QString faultGuide(bool english) {
                    : QStringLiteral("https://docs.halvo.network/zh/node/troubleshooting");
 }
 
+QString downloadPage() {
+    return QStringLiteral("https://halvo.network/download");
+}
+
 } // namespace KitLinks

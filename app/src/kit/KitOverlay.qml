@@ -32,6 +32,10 @@ Item {
             return bindingDialog
         case DialogKind.FloatingBar:
             return floatingBar
+        case DialogKind.UpdateApp:
+            return updateAppDialog
+        case DialogKind.DownloadProgress:
+            return downloadProgressDialog
         }
         return null
     }
@@ -73,4 +77,6 @@ Item {
     Component { id: loadingDialog; CustomLoadingDialog {} }
     Component { id: bindingDialog; BindingDialog {} }
     Component { id: floatingBar; FloatingBar {} }
+    Component { id: updateAppDialog; UpdateAppDialog {} }
+    Component { id: downloadProgressDialog; DownloadProgressDialog {} }
 }

@@ -1,6 +1,7 @@
 #include "kit/UrlLauncher.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace {
 UrlLauncher::OpenFn &opener() {
@@ -21,6 +22,15 @@ bool UrlLauncher::launch(const QString &address) {
     if (!canLaunch(address))
         return false;
     const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool UrlLauncher::openFolder(const QString &path) {
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return false;
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (opener())
         return opener()(url);
     return QDesktopServices::openUrl(url);

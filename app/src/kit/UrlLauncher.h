@@ -17,6 +17,10 @@ public:
     // Opens the address when it can be launched; false when it cannot or the system refused.
     static bool launch(const QString &address);
 
+    // Shows a local folder in the system's file browser; false when it does not exist or the
+    // system refused.
+    static bool openFolder(const QString &path);
+
     // Replaces the system call (tests record the addresses instead); empty brings it back.
     static void setOpener(OpenFn opener);
 };

@@ -8,18 +8,25 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
 #include "http/DeviceInfoUtilIp.h"
+#include "kit/DialogUtils.h"
 #include "kit/KitEnvironment.h"
 #include "logs/FileUtils.h"
 #include "logs/LogManager.h"
+#include "pages/home/HomeHousekeeping.h"
+#include "pages/setting/PageSettingLogic.h"
 #include "platform/ConnectivityUtils.h"
 #include "platform/DeviceInfoUtil.h"
 #include "platform/FolderMoveUtils.h"
 #include "platform/PlatformLog.h"
+#include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/LocaleController.h"
+#include "services/UpdateAppDialog.h"
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
+
+#include <QPointer>
 
 #include <exception>
 
@@ -71,7 +78,21 @@ public:
     QCoro::Task<QString> userIP() override { return DeviceInfoUtilIp::getUserIP(); }
     QCoro::Task<QVariantMap> deviceInfo() override { return DeviceInfoUtil::getDeviceInfo(); }
     QCoro::Task<QString> connectionType() override { return ConnectivityUtils::getConnectionType(); }
+    void setNewVer(const QString &ver, const QString &url, const QString &cid) override {
+        AppInfoManager::instance().setNewVer(ver, url, cid);
+    }
+    bool hasNewVersion() const override { return AppInfoManager::instance().hasNewVersion(); }
 };
+
+void takeVersion(const QString &version) {
+    AppInfoManager::instance().setCurrentVersion(version);
+}
+
+// The automatic update check, one of the dashboard's housekeeping chores.
+QCoro::Task<> checkVersion() {
+    AppInfoManager::instance().upDataVersion();
+    co_return;
+}
 
 } // namespace
 
@@ -82,6 +103,17 @@ void install() {
     KitEnvironment::install(std::make_unique<AppKitEnvironment>());
     BridgeMgr::setLogManagerStep(&startLogManager);
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);
+    BridgeMgr::setVersionStep(&takeVersion);
+    PageSettingLogic::registerWithPages();
+    // Once, however often the wiring is installed.
+    if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("version")))
+        HomeHousekeeping::instance()->addChore(QStringLiteral("version"), &checkVersion);
+    static QPointer<DialogUtils> wired;
+    if (wired != DialogUtils::instance()) {
+        wired = DialogUtils::instance();
+        QObject::connect(wired, &DialogUtils::updateDialogRequested, wired,
+                         [](int height) { UpdateAppDialog::open(height); });
+    }
     PlatformLog::setWriter([](const QString &line) { FileUtils::instance().writeToLogFile(line); });
     FolderMoveUtils::setStatusStore({&preferenceText, [](const QString &key, const QString &value) {
                                          detach(storePreferenceText(key, value), nullptr,

@@ -4,7 +4,9 @@
 #include "bridge/DaemonBridge.h"
 #include "core/AppInfo.h"
 #include "core/AssetPaths.h"
+#include "core/Detach.h"
 #include "kit/WindowPresence.h"
+#include "services/AppInfoManager.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
 #include "startup/AppFonts.h"
@@ -74,6 +76,14 @@ void StateMyApp::start() {
     _window->installEventFilter(this);
     _initSystemTray();
     _closeIntercepted = true;
+    // The tray's update check brings the window to the front when it offers an update.
+    AppInfoManager::instance().setRaiseWindow([guard = QPointer<StateMyApp>(this)] {
+        if (guard)
+            guard->showWindow();
+    });
+    connect(this, &StateMyApp::checkUpdatesRequested, this, [] {
+        detach(AppInfoManager::instance().onCheckVer(), nullptr, QStringLiteral("tray update check"));
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &StateMyApp::didChangeAppLifecycleState);
     // Looping animations pause while the window cannot be seen.
     connect(_window, &QWindow::visibilityChanged, this, &StateMyApp::_updatePresence);

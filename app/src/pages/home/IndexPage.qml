@@ -3,6 +3,7 @@ import QtQuick.Window
 import Halvo.Kit
 import Halvo.Services
 import Halvo.Home
+import Halvo.Setting
 
 // The home page: the navigation rail at the left and, beside it, the page the rail selects
 // (0 dashboard, 1 identity code, 2 logs, 6 fourth testnet, 3 settings).
@@ -71,11 +72,7 @@ Rectangle {
     }
     Component {
         id: settingPage
-        EmptyPage {
-            objectName: "PageSettingPage"
-            title: qsTr("pageSetting")
-            line: qsTr("currentVersion") + "  V" + Qt.application.version
-        }
+        PageSettingPage {}
     }
     Component {
         id: testnetPage

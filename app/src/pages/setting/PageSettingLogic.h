@@ -1,0 +1,27 @@
+#pragma once
+
+#include "pages/setting/PageSettingState.h"
+#include "services/PageLogic.h"
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The settings page: a menu of four entries and the pane of the selected one. Selecting an
+// entry refreshes that pane's logic when the pane has been shown before (its logic is
+// registered the first time its pane is built; until then there is nothing to refresh).
+class PageSettingLogic : public PageLogic<PageSettingState> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The settings page finds its logic through BasePage.")
+public:
+    explicit PageSettingLogic(QObject *parent = nullptr);
+    ~PageSettingLogic() override;
+
+    // Makes the logic known to the page views under its name ("PageSettingLogic").
+    static void registerWithPages();
+
+    // A tap on entry `index`.
+    Q_INVOKABLE void select(int index);
+    // Runs the refresh of the pane at `index`; false when its logic is not registered yet.
+    static bool refreshPane(int index);
+};
