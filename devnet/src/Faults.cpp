@@ -38,6 +38,31 @@ std::string toLatin1(const std::string &utf8) {
     return out;
 }
 
+// A rule's path against a request's: exact, or with "*" standing for any run of characters
+// ("/ap/*/content/*" is every item of every access point's content store).
+bool pathMatches(const std::string &pattern, const std::string &path) {
+    if (pattern == "*")
+        return true;
+    size_t p = 0, s = 0, star = std::string::npos, mark = 0;
+    while (s < path.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = s;
+        } else if (p < pattern.size() && pattern[p] == path[s]) {
+            ++p;
+            ++s;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            s = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 } // namespace
 
 std::optional<Fault> Fault::fromJson(const json &j, std::string &error) {
@@ -120,7 +145,7 @@ json Faults::list() const {
 std::optional<Fault> Faults::take(const std::string &path, const std::string &method) {
     std::lock_guard lock(_mutex);
     for (auto it = _rules.rbegin(); it != _rules.rend(); ++it) {
-        if (it->path != "*" && it->path != path)
+        if (!pathMatches(it->path, path))
             continue;
         if (!it->method.empty() && it->method != method)
             continue;

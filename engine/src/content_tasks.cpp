@@ -89,10 +89,10 @@ std::string fetchContent(NodeRuntime &rt, const FetchOrder &order) {
         why = "size does not match";
     if (why.empty()) {
         const std::string digest = sha256OfFile(utf8(part));
-        if (!order.sha256.empty() && digest != order.sha256)
-            why = "checksum does not match";
-        else if (digest.size() < 40 || digest.compare(0, 40, order.cid, 2, 40) != 0)
+        if (digest.size() < 40 || digest.compare(0, 40, order.cid, 2, 40) != 0)
             why = "the bytes do not match the content id";
+        else if (!order.sha256.empty() && digest != order.sha256)
+            why = "checksum does not match";
     }
     if (!why.empty()) {
         fs::remove(part, ec);
