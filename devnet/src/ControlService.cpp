@@ -44,7 +44,6 @@ void registerControl(Devnet &d) {
         d.faults.clear();
         std::lock_guard lock(d.state.mutex);
         d.state.reset();
-        d.state.release.cid = d.catalogue.installers().back().cid;
         replyOk(res, json::object());
     });
 
@@ -56,10 +55,13 @@ void registerControl(Devnet &d) {
             n["online"] = d.state.isOnline(d.state.nodes[n["id"].get<std::string>()], nowMs);
         j["catalogue"] = json::array();
         for (const auto &item : d.catalogue.nodeContent())
-            j["catalogue"].push_back({{"cid", item.cid}, {"size", item.size}});
+            j["catalogue"].push_back({{"cid", d.catalogue.cid(item)}, {"size", item.size}});
         j["installers"] = json::array();
-        for (const auto &item : d.catalogue.installers())
-            j["installers"].push_back({{"cid", item.cid}, {"size", item.size}, {"version", item.version}});
+        for (const ContentItem *item : d.catalogue.installers())
+            j["installers"].push_back({{"cid", d.catalogue.cid(*item)},
+                                       {"size", item->size},
+                                       {"version", item->version},
+                                       {"platform", item->platform}});
         replyOk(res, j);
     });
 
@@ -132,15 +134,23 @@ void registerControl(Devnet &d) {
         const std::string version = j.value("version", "");
         if (version.empty())
             return replyErr(res, 1001, "version is required", 400);
-        std::lock_guard lock(d.state.mutex);
-        Release &r = d.state.release;
-        r.version = version;
-        r.cid = j.contains("cid") ? j.value("cid", "") : d.catalogue.addInstaller(version).cid;
-        r.url = j.value("url", "");
-        r.descriptionEn = j.value("description", r.descriptionEn);
-        r.descriptionCn = j.value("description", r.descriptionCn);
-        d.state.dirty = true;
-        replyOk(res, json{{"version", r.version}, {"cid", r.cid}});
+        Release r;
+        {
+            std::lock_guard lock(d.state.mutex);
+            Release &s = d.state.release;
+            s.version = version;
+            s.cidSet = j.contains("cid");
+            s.cid = j.value("cid", "");
+            s.url = j.value("url", "");
+            s.descriptionEn = j.value("description", s.descriptionEn);
+            s.descriptionCn = j.value("description", s.descriptionCn);
+            d.state.dirty = true;
+            r = s;
+        }
+        json cids = json::object();
+        for (const char *platform : Catalogue::platforms)
+            cids[platform] = resolveRelease(d, r, platform).cid;
+        replyOk(res, json{{"version", r.version}, {"cid", cids["windows"]}, {"cids", cids}});
     });
 
     d.on("POST", "/control/online", [&d](const httplib::Request &req, httplib::Response &res) {

@@ -9,8 +9,6 @@ Devnet::Devnet(uint64_t seed, std::filesystem::path dataDir) : state(seed, std::
     {
         std::lock_guard lock(state.mutex);
         state.load();
-        if (state.release.cid.empty() && state.release.url.empty())
-            state.release.cid = catalogue.installers().back().cid;
     }
     // Slow and hanging answers must not starve the others: give the server plenty of workers.
     _server.new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -84,6 +82,26 @@ void Devnet::serve() {
 void Devnet::stop() {
     stopping = true;
     _server.stop();
+}
+
+std::string platformOf(const std::string &query) {
+    return query == "linux" ? "linux" : "windows";
+}
+
+std::string installerFile(const std::string &version, const std::string &platform) {
+    return version + "_halvo." + (platform == "linux" ? "deb" : "exe");
+}
+
+PlatformRelease resolveRelease(Devnet &d, const Release &release, const std::string &platform) {
+    PlatformRelease out;
+    out.version = release.version;
+    out.file = installerFile(release.version, platform);
+    out.url = release.url.empty() ? d.base() + "/web/download/" + out.file : release.url;
+    if (release.cidSet)
+        out.cid = release.cid;
+    else if (const ContentItem *item = d.catalogue.installer(release.version, platform))
+        out.cid = d.catalogue.cid(*item);
+    return out;
 }
 
 void Devnet::on(const std::string &method, const std::string &pattern, Handler handler) {

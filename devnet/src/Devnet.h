@@ -46,6 +46,20 @@ private:
     int _port = 0;
 };
 
+// The newest release as one platform's client sees it.
+struct PlatformRelease {
+    std::string version;
+    std::string cid;  // "" when no installer is published
+    std::string url;  // the installer's web address
+    std::string file; // "<version>_halvo.exe" on Windows, "<version>_halvo.deb" on Linux
+};
+
+// "linux" for that query value, "windows" for any other (missing or unknown).
+std::string platformOf(const std::string &query);
+std::string installerFile(const std::string &version, const std::string &platform);
+// Resolves a release (a copy, so no lock is held while the installer is hashed) for a platform.
+PlatformRelease resolveRelease(Devnet &d, const Release &release, const std::string &platform);
+
 // One function per service; each registers that service's paths.
 void registerRest(Devnet &d);
 void registerNodeInfo(Devnet &d);

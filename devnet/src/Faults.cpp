@@ -38,6 +38,31 @@ std::string toLatin1(const std::string &utf8) {
     return out;
 }
 
+// A rule's path against a request's: exact, or with "*" standing for any run of characters
+// ("/ap/*/content/*" is every item of every access point's content store).
+bool pathMatches(const std::string &pattern, const std::string &path) {
+    if (pattern == "*")
+        return true;
+    size_t p = 0, s = 0, star = std::string::npos, mark = 0;
+    while (s < path.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = s;
+        } else if (p < pattern.size() && pattern[p] == path[s]) {
+            ++p;
+            ++s;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            s = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 } // namespace
 
 std::optional<Fault> Fault::fromJson(const json &j, std::string &error) {
@@ -65,7 +90,7 @@ std::optional<Fault> Fault::fromJson(const json &j, std::string &error) {
         error = std::string("bad fault field: ") + e.what();
         return std::nullopt;
     }
-    static const char *kinds[] = {"reply", "drop", "hang", "huge", "passthrough", "throttle"};
+    static const char *kinds[] = {"reply", "drop", "hang", "huge", "passthrough", "throttle", "corrupt"};
     if (std::find(std::begin(kinds), std::end(kinds), f.kind) == std::end(kinds)) {
         error = "unknown kind: " + f.kind;
         return std::nullopt;
@@ -120,7 +145,7 @@ json Faults::list() const {
 std::optional<Fault> Faults::take(const std::string &path, const std::string &method) {
     std::lock_guard lock(_mutex);
     for (auto it = _rules.rbegin(); it != _rules.rend(); ++it) {
-        if (it->path != "*" && it->path != path)
+        if (!pathMatches(it->path, path))
             continue;
         if (!it->method.empty() && it->method != method)
             continue;
@@ -171,6 +196,8 @@ void Faults::afterHandler(httplib::Response &res) {
         return;
     const Fault fault = *t_current;
     t_current.reset();
+    if (fault.kind == "corrupt")
+        corrupt(res);
     std::string type = fault.contentType.empty() ? res.get_header_value("Content-Type") : fault.contentType;
     shape(fault, res, type);
 }
@@ -221,7 +248,7 @@ bool Faults::readBody(const httplib::Request &req, const httplib::ContentReader 
 }
 
 bool Faults::apply(const Fault &fault, httplib::Response &res) {
-    if (fault.kind == "passthrough" || fault.kind == "throttle")
+    if (fault.kind == "passthrough" || fault.kind == "throttle" || fault.kind == "corrupt")
         return false;
     if (fault.kind == "hang")
         sleepFor(fault.delayMs);
@@ -324,6 +351,28 @@ void Faults::shape(const Fault &fault, httplib::Response &res, std::string type)
             const size_t n = std::min(pieceSize, length);
             return sink.write(shared->data() + offset, n);
         });
+}
+
+void Faults::corrupt(httplib::Response &res) {
+    // Every byte inverted: the same length and status, other bytes (a download that must fail
+    // its content check). Applies to a held body and to a streamed one alike.
+    for (char &c : res.body)
+        c = static_cast<char>(~c);
+    if (!res.content_provider_)
+        return;
+    auto inner = std::make_shared<httplib::ContentProvider>(std::move(res.content_provider_));
+    res.content_provider_ = [inner](size_t offset, size_t length, httplib::DataSink &sink) {
+        httplib::DataSink flipping;
+        flipping.write = [&sink](const char *data, size_t n) {
+            std::string buf(data, n);
+            for (char &c : buf)
+                c = static_cast<char>(~c);
+            return sink.write(buf.data(), buf.size());
+        };
+        flipping.is_writable = [&sink] { return sink.is_writable(); };
+        flipping.done = [&sink] { sink.done(); };
+        return (*inner)(offset, length, flipping);
+    };
 }
 
 void Faults::shapeStreamed(const Fault &fault, httplib::Response &res, const std::string &type) {

@@ -15,7 +15,7 @@ struct Fault {
     std::string path; // request path without query; "*" = every path outside /control
     std::string method;
     int count = 0;              // requests left; 0 = until cleared
-    std::string kind = "reply"; // reply, drop, hang, huge, passthrough, throttle
+    std::string kind = "reply"; // reply, drop, hang, huge, passthrough, throttle, corrupt
     int status = 200;
     std::string body;
     std::string contentType;
@@ -53,6 +53,7 @@ private:
     bool apply(const Fault &fault, httplib::Response &res);
     void shape(const Fault &fault, httplib::Response &res, std::string contentType);
     void shapeStreamed(const Fault &fault, httplib::Response &res, const std::string &type);
+    void corrupt(httplib::Response &res);
     void sleepFor(int ms) const;
 
     const std::atomic<bool> &_stopping;

@@ -42,11 +42,15 @@ std::string mimeOf(const std::string &name) {
 
 void registerRest(Devnet &d) {
     d.on("GET", "/rest/api/v2/app_version", [&d](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard lock(d.state.mutex);
-        const Release &r = d.state.release;
-        replyOk(res, json{{"version", r.version},
-                          {"url", r.url.empty() ? d.base() + "/web/download" : r.url},
-                          {"cid", r.cid},
+        Release r;
+        {
+            std::lock_guard lock(d.state.mutex);
+            r = d.state.release;
+        }
+        const PlatformRelease p = resolveRelease(d, r, platformOf(req.get_param_value("platform")));
+        replyOk(res, json{{"version", p.version},
+                          {"url", p.url},
+                          {"cid", p.cid},
                           {"description", lang(req) == "cn" ? r.descriptionCn : r.descriptionEn}});
     });
 

@@ -61,7 +61,7 @@ json heartbeat(Devnet &d, Node &node, const json &body, const std::string &area,
     for (const auto &c : body.value("stored", json::array()))
         if (c.is_string())
             if (const ContentItem *item = d.catalogue.find(c.get<std::string>())) {
-                node.stored.insert(item->cid);
+                node.stored.insert(c.get<std::string>());
                 held += item->size;
             }
     d.state.dirty = true;
@@ -90,14 +90,14 @@ json heartbeat(Devnet &d, Node &node, const json &body, const std::string &area,
         uint64_t planned = held;
         for (size_t i = 0; i < all.size() && fetch.size() < 2; ++i) {
             const ContentItem &item = all[(start + i) % all.size()];
-            if (node.stored.count(item.cid) ||
-                planned + item.size > static_cast<uint64_t>(node.storageGb) * kGiB)
+            const std::string cid = d.catalogue.cid(item);
+            if (node.stored.count(cid) || planned + item.size > static_cast<uint64_t>(node.storageGb) * kGiB)
                 continue;
             planned += item.size;
-            fetch.push_back({{"cid", item.cid},
+            fetch.push_back({{"cid", cid},
                              {"size", item.size},
                              {"sha256", d.catalogue.sha256(item)},
-                             {"url", contentUrl(d, node, item.cid)}});
+                             {"url", contentUrl(d, node, cid)}});
         }
     }
 

@@ -177,10 +177,11 @@ json State::toJson() const {
     for (const auto &[id, n] : clicks)
         j["clicks"][std::to_string(id)] = n;
     j["release"] = {{"version", release.version},
-                    {"cid", release.cid},
                     {"url", release.url},
                     {"description_en", release.descriptionEn},
                     {"description_cn", release.descriptionCn}};
+    if (release.cidSet)
+        j["release"]["explicit_cid"] = release.cid;
     j["public_ip"] = publicIp;
     j["testnet_allow"] = testnetAllow;
     j["ip_limit"] = ipLimit;
@@ -233,8 +234,9 @@ void State::fromJson(const json &j) {
         clicks[std::stoi(id)] = n.get<int>();
     if (j.contains("release")) {
         const auto &r = j["release"];
-        release = {r.value("version", release.version), r.value("cid", ""), r.value("url", ""),
-                   r.value("description_en", ""), r.value("description_cn", "")};
+        release = {
+            r.value("version", release.version), r.value("explicit_cid", ""),   r.value("url", ""),
+            r.value("description_en", ""),       r.value("description_cn", ""), r.contains("explicit_cid")};
     }
     publicIp = j.value("public_ip", publicIp);
     testnetAllow = j.value("testnet_allow", testnetAllow);

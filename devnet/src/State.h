@@ -64,12 +64,15 @@ struct Locator {
     bool down = false;
 };
 
+// The newest release. Its installers (one per platform) and their ids come from the catalogue,
+// unless a test set an explicit id (`cidSet`; an empty `cid` then means "no installer").
 struct Release {
     std::string version;
     std::string cid;
     std::string url;
     std::string descriptionEn;
     std::string descriptionCn;
+    bool cidSet = false;
 };
 
 // Everything the devnet knows. Services lock `mutex` while they read or change it.

@@ -125,16 +125,20 @@ void registerWebPages(Devnet &d) {
              "<li><a href=\"/web/download\">Download</a></li></ul>");
     });
     d.on("GET", "/web/download", [&d](const httplib::Request &, httplib::Response &res) {
-        std::string version, cid;
+        Release r;
         {
             std::lock_guard lock(d.state.mutex);
-            version = d.state.release.version;
-            cid = d.state.release.cid;
+            r = d.state.release;
         }
-        page(res, "Download Halvo " + version,
-             cid.empty() ? "<p>No installer is published.</p>"
-                         : "<p><a href=\"/ap/hk-1/content/" + escape(cid) + "\">Installer " +
-                               escape(version) + "</a></p>");
+        std::string list;
+        for (const char *platform : Catalogue::platforms) {
+            const PlatformRelease p = resolveRelease(d, r, platform);
+            if (!p.cid.empty())
+                list += "<li><a href=\"/web/download/" + escape(p.file) + "\">" + escape(p.file) + "</a> (" +
+                        platform + ", " + escape(p.cid) + ")</li>";
+        }
+        page(res, "Download Halvo " + r.version,
+             list.empty() ? "<p>No installer is published.</p>" : "<ul>" + list + "</ul>");
     });
     d.on("GET", "/web/waitlist", [](const httplib::Request &, httplib::Response &res) {
         page(res, "4th testnet waitlist",

@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ namespace {
 constexpr auto contentTimeout = std::chrono::minutes(10);
 } // namespace
 
-std::string sha256OfFile(const std::string &path) {
+std::string sha256OfFile(const std::string &path, const std::atomic<bool> *cancelled) {
     std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in)
         return {};
@@ -30,6 +31,8 @@ std::string sha256OfFile(const std::string &path) {
     crypto_hash_sha256_init(&state);
     std::vector<char> buf(1 << 16);
     while (in) {
+        if (cancelled && *cancelled)
+            return {};
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         const std::streamsize n = in.gcount();
         if (n > 0)
@@ -43,8 +46,21 @@ std::string sha256OfFile(const std::string &path) {
     return toHex(digest, sizeof digest);
 }
 
+bool isContentId(const std::string &text) {
+    if (text.size() != 42 || text.compare(0, 2, "hv") != 0)
+        return false;
+    return std::all_of(text.begin() + 2, text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool fileMatchesContentId(const std::string &path, const std::string &cid,
+                          const std::atomic<bool> *cancelled) {
+    const std::string digest = sha256OfFile(path, cancelled);
+    return isContentId(cid) && digest.size() >= 40 && digest.compare(0, 40, cid, 2, 40) == 0;
+}
+
 std::string fetchContent(NodeRuntime &rt, const FetchOrder &order) {
-    if (!ContentStore::validId(order.cid))
+    if (!isContentId(order.cid))
         return "invalid content id";
     if (order.url.rfind("http://", 0) != 0 && order.url.rfind("https://", 0) != 0)
         return "invalid content address";
@@ -71,8 +87,13 @@ std::string fetchContent(NodeRuntime &rt, const FetchOrder &order) {
     std::error_code ec;
     if (why.empty() && fs::file_size(part, ec) != order.size)
         why = "size does not match";
-    if (why.empty() && !order.sha256.empty() && sha256OfFile(utf8(part)) != order.sha256)
-        why = "checksum does not match";
+    if (why.empty()) {
+        const std::string digest = sha256OfFile(utf8(part));
+        if (digest.size() < 40 || digest.compare(0, 40, order.cid, 2, 40) != 0)
+            why = "the bytes do not match the content id";
+        else if (!order.sha256.empty() && digest != order.sha256)
+            why = "checksum does not match";
+    }
     if (!why.empty()) {
         fs::remove(part, ec);
         rt.store.release(order.size);

@@ -3,6 +3,7 @@
 
 #include "codes.h"
 #include "content_store.h"
+#include "content_tasks.h"
 #include "http_client.h"
 
 #include <filesystem>
@@ -44,8 +45,9 @@ void Downloads::shutdown() {
 }
 
 Outcome Downloads::start(const std::string &cid, const std::string &path, const std::string &locatorURL) {
-    if (cid.empty() || !ContentStore::validId(cid))
-        return {RequestInvalid, "cid \"" + cid + "\" is not a valid content id"};
+    if (!isContentId(cid))
+        return {RequestInvalid,
+                "cid \"" + cid + "\" is not a content id (\"hv\" and 40 lower-case hex digits)"};
     if (path.empty() || !fs::u8path(path).is_absolute() || !fs::u8path(path).has_filename())
         return {RequestInvalid, "download_path must be an absolute file path"};
     if (!isHttpUrl(locatorURL))
@@ -69,11 +71,11 @@ Outcome Downloads::start(const std::string &cid, const std::string &path, const 
     }
     slot = std::make_unique<Job>();
     Job &job = *slot;
-    job.thread = std::thread(run, std::ref(job), trimSlash(locatorURL) + "/content/" + cid, path);
+    job.thread = std::thread(run, std::ref(job), trimSlash(locatorURL) + "/content/" + cid, cid, path);
     return {};
 }
 
-void Downloads::run(Job &job, std::string url, std::string path) {
+void Downloads::run(Job &job, std::string url, std::string cid, std::string path) {
     const fs::path target = fs::u8path(path);
     const fs::path temp = fs::u8path(path + tempSuffix);
     Transfer transfer;
@@ -96,6 +98,9 @@ void Downloads::run(Job &job, std::string url, std::string path) {
         if (ec || (job.total != 0 && size != job.total))
             error = "the file arrived incomplete";
     }
+    // The bytes must be the ones the content id names; a file of other bytes is never kept.
+    if (error.empty() && !fileMatchesContentId(utf8(temp), cid, &job.cancelled))
+        error = job.cancelled ? "cancelled" : "the downloaded file does not match its content id " + cid;
     if (error.empty()) {
         fs::rename(temp, target, ec);
         if (ec)

@@ -20,8 +20,9 @@ struct DownloadProgress {
 };
 
 // Background downloads of files (the client's installer) from an access point's content
-// service, one per target path. A download writes "<path>.download" and renames it to the
-// path when complete; a failed or cancelled one leaves nothing behind.
+// service, one per target path. A download writes "<path>.download", checks its bytes against
+// the content id, and renames it to the path when they match; a failed (also a mismatched) or
+// cancelled one leaves nothing behind.
 class Downloads {
 public:
     Downloads() = default;
@@ -48,7 +49,7 @@ private:
         std::string error;
         std::thread thread;
     };
-    static void run(Job &job, std::string url, std::string path);
+    static void run(Job &job, std::string url, std::string cid, std::string path);
 
     mutable std::mutex _mutex;
     std::map<std::string, std::unique_ptr<Job>> _jobs;

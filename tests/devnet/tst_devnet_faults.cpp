@@ -198,6 +198,47 @@ private slots:
         QCOMPARE(shaped.contentLength, noLength ? -1 : plain.contentLength);
     }
 
+    // What a download test asks of the content route: an error, a stall, or other bytes of the
+    // same length. A rule's path may name every item of every access point with "*".
+    void contentRoute_data() {
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::addColumn<int>("status"); // 0: the client gives up waiting
+        QTest::newRow("server error") << QJsonObject{{"status", 500}, {"body", "trouble"}} << 500;
+        QTest::newRow("stall") << QJsonObject{{"kind", "hang"}, {"delay_ms", 10000}} << 0;
+        QTest::newRow("wrong bytes") << QJsonObject{{"kind", "corrupt"}} << 200;
+        QTest::newRow("wrong bytes, chunked") << QJsonObject{{"kind", "corrupt"}, {"chunks", 3}} << 200;
+    }
+    void contentRoute() {
+        QFETCH(QJsonObject, rule);
+        QFETCH(int, status);
+        const QString cid = _http.get(url("/control/state"))
+                                .json()["data"]
+                                .toObject()["catalogue"]
+                                .toArray()
+                                .at(1)
+                                .toObject()["cid"]
+                                .toString();
+        const QString path = "/ap/fra-1/content/" + cid;
+        const auto plain = _http.get(url(path));
+        QCOMPARE(plain.status, 200);
+        rule["path"] = QStringLiteral("/ap/*/content/*");
+        rule["count"] = 1;
+        QCOMPARE(addRule(rule), 0);
+        const auto faulted = _http.get(url(path), {}, status == 0 ? 300 : 15000);
+        if (status == 0) {
+            QCOMPARE(faulted.error, QNetworkReply::OperationCanceledError);
+        } else {
+            QCOMPARE(faulted.status, status);
+        }
+        if (rule["kind"] == "corrupt") {
+            QCOMPARE(faulted.body.size(), plain.body.size());
+            for (qsizetype i = 0; i < plain.body.size(); ++i)
+                QVERIFY(char(~plain.body[i]) == faulted.body[i]);
+        }
+        // The rule served its one request: the next one gets the item itself.
+        QVERIFY(_http.get(url(path)).body == plain.body);
+    }
+
     void controlIsNeverFaulted() {
         QCOMPARE(addRule({{"path", "*"}, {"status", 500}}), 0);
         QCOMPARE(_http.get(url("/ip/3")).status, 500);

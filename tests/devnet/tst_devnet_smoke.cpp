@@ -27,6 +27,12 @@ struct Key {
     }
 };
 
+// The id that names these bytes: "hv" and the first 40 hex digits of their SHA-256.
+QString contentId(const QByteArray &bytes) {
+    return "hv" +
+           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(40));
+}
+
 QByteArray js(const QJsonObject &o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -362,6 +368,89 @@ private slots:
                                    {{"Authorization", auth}, {"Content-Type", "application/octet-stream"}});
         QCOMPARE(ok.json()["code"].toInt(-1), 0);
         QCOMPARE(ok.json()["data"].toObject()["bytes"].toInteger(), whole.body.size());
+    }
+
+    // Every item of the catalogue, node content and installers alike, is named by its bytes.
+    void cidsNameTheBytesServed() {
+        const QJsonObject state = _http.get(url("/control/state")).json()["data"].toObject();
+        QJsonArray items = state["catalogue"].toArray();
+        for (const auto &installer : state["installers"].toArray())
+            items.append(installer);
+        QVERIFY(items.size() >= 28);
+        QSet<QString> seen;
+        for (const auto &value : items) {
+            const QJsonObject item = value.toObject();
+            const QString cid = item["cid"].toString();
+            const auto reply = _http.get(url("/ap/sg-1/content/" + cid));
+            QCOMPARE(reply.status, 200);
+            QCOMPARE(reply.body.size(), item["size"].toInteger());
+            QCOMPARE(contentId(reply.body), cid);
+            seen.insert(cid);
+        }
+        QCOMPARE(seen.size(), items.size());
+    }
+
+    // The newest release per platform: its own installer, id and file name; Windows by default.
+    void appVersionPerPlatform_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("windows") << "?platform=windows"
+                                 << "1.3.0_halvo.exe";
+        QTest::newRow("linux") << "?platform=linux"
+                               << "1.3.0_halvo.deb";
+        QTest::newRow("missing") << ""
+                                 << "1.3.0_halvo.exe";
+        QTest::newRow("unknown") << "?platform=amiga"
+                                 << "1.3.0_halvo.exe";
+    }
+    void appVersionPerPlatform() {
+        QFETCH(QString, query);
+        QFETCH(QString, file);
+        const QJsonObject data = _http.get(url("/rest/api/v2/app_version" + query)).json()["data"].toObject();
+        QCOMPARE(data["version"].toString(), QStringLiteral("1.3.0"));
+        const QString cid = data["cid"].toString();
+        QCOMPARE(data["url"].toString(), url("/web/download/" + file));
+        const QString other = _http
+                                  .get(url(file.endsWith(".deb") ? "/rest/api/v2/app_version?platform=windows"
+                                                                 : "/rest/api/v2/app_version?platform=linux"))
+                                  .json()["data"]
+                                  .toObject()["cid"]
+                                  .toString();
+        QVERIFY(!other.isEmpty() && other != cid);
+        // The web address and the content store give the same bytes, the ones the id names.
+        const auto web = _http.get(data["url"].toString());
+        QCOMPARE(web.status, 200);
+        QCOMPARE(contentId(web.body), cid);
+        QCOMPARE(_http.get(url("/ap/hk-1/content/" + cid)).body, web.body);
+    }
+
+    // A release announced for a test: both platforms get an installer; a test can also name the
+    // id itself, or publish none.
+    void announcedRelease() {
+        const auto announced = post("/control/release", {{"version", "2.0.1"}})["data"].toObject();
+        const QJsonObject cids = announced["cids"].toObject();
+        QCOMPARE(announced["cid"].toString(), cids["windows"].toString());
+        for (const QString platform : {"windows", "linux"}) {
+            const QJsonObject data =
+                _http.get(url("/rest/api/v2/app_version?platform=" + platform)).json()["data"].toObject();
+            QCOMPARE(data["version"].toString(), QStringLiteral("2.0.1"));
+            QCOMPARE(data["cid"].toString(), cids[platform].toString());
+            QCOMPARE(contentId(_http.get(data["url"].toString()).body), cids[platform].toString());
+        }
+        QVERIFY(cids["windows"] != cids["linux"]);
+        for (const QString &cid : {QStringLiteral("hv0123456789abcdef0123456789abcdef01234567"), QString()}) {
+            post("/control/release", {{"version", "2.0.2"}, {"cid", cid}});
+            for (const QString platform : {"windows", "linux"})
+                QCOMPARE(_http.get(url("/rest/api/v2/app_version?platform=" + platform))
+                             .json()["data"]
+                             .toObject()["cid"]
+                             .toString(),
+                         cid);
+        }
+        post("/control/release", {{"version", "1.3.0"}});
+        QCOMPARE(
+            _http.get(url("/rest/api/v2/app_version")).json()["data"].toObject()["cid"].toString(),
+            _http.get(url("/control/state")).json()["data"].toObject()["installers"][2]["cid"].toString());
     }
 
     void accessPointDelay() {

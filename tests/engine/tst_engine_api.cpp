@@ -340,15 +340,27 @@ void TestEngineApi::refusedParameters_data() {
     QTest::newRow("free-up size text") << "reqFreeUpDisk" << QByteArray(R"({"size":"2"})") << -997;
     QTest::newRow("free-up size zero") << "reqFreeUpDisk" << QByteArray(R"({"size":0})") << -997;
     QTest::newRow("free-up size negative") << "reqFreeUpDisk" << QByteArray(R"({"size":-3})") << -997;
-    QTest::newRow("download bad cid")
-        << "downloadFile"
-        << QByteArray(R"({"cid":"../etc","download_path":"/tmp/x/a.exe","locator_url":"http://a"})") << -997;
+    // A content id is "hv" and the first 40 lower-case hex digits of its bytes' SHA-256.
+    const QByteArray hex40 = "0123456789abcdef0123456789abcdef01234567";
+    const auto download = [](const QByteArray &cid, const QByteArray &path, const QByteArray &url) {
+        return R"({"cid":")" + cid + R"(","download_path":")" + path + R"(","locator_url":")" + url + R"("})";
+    };
+    QTest::newRow("download cid a path")
+        << "downloadFile" << download("../etc", "/tmp/x/a.exe", "http://a") << -997;
+    QTest::newRow("download cid too short")
+        << "downloadFile" << download("hv01", "/tmp/x/a.exe", "http://a") << -997;
+    QTest::newRow("download cid too long")
+        << "downloadFile" << download("hv" + hex40 + "8", "/tmp/x/a.exe", "http://a") << -997;
+    QTest::newRow("download cid upper-case")
+        << "downloadFile" << download("hv" + hex40.toUpper(), "/tmp/x/a.exe", "http://a") << -997;
+    QTest::newRow("download cid without hv")
+        << "downloadFile" << download("ab" + hex40, "/tmp/x/a.exe", "http://a") << -997;
+    QTest::newRow("download cid not hex")
+        << "downloadFile" << download("hv" + hex40.left(39) + "g", "/tmp/x/a.exe", "http://a") << -997;
     QTest::newRow("download relative path")
-        << "downloadFile" << QByteArray(R"({"cid":"hv01","download_path":"a.exe","locator_url":"http://a"})")
-        << -997;
+        << "downloadFile" << download("hv" + hex40, "a.exe", "http://a") << -997;
     QTest::newRow("download not http")
-        << "downloadFile"
-        << QByteArray(R"({"cid":"hv01","download_path":"/tmp/x/a.exe","locator_url":"ftp://a"})") << -997;
+        << "downloadFile" << download("hv" + hex40, "/tmp/x/a.exe", "ftp://a") << -997;
     QTest::newRow("download missing cid")
         << "downloadFile" << QByteArray(R"({"download_path":"/tmp/x/a.exe","locator_url":"http://a"})")
         << -997;

@@ -5,6 +5,7 @@
 #include "DevnetProcess.h"
 #include "nodecore.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -41,6 +42,16 @@ ojson stateData() {
     return ojson::parse(callJson("state", nullptr)["data"].get<std::string>());
 }
 
+// "hv" and the first 40 hex digits of the SHA-256 of the file's bytes: the id that names them.
+QString contentIdOfFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return "hv" + QString::fromLatin1(hash.result().toHex().left(40));
+}
+
 qint64 folderBytes(const QString &path, bool *partial = nullptr) {
     qint64 total = 0;
     QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -66,11 +77,14 @@ private slots:
     void ipLimitIsReported();
     void reconnectsWhenTheNetworkReturns();
     void storesWithinSizeAndFreesOncePerDay();
+    void storesNoContentOfWrongBytes();
     void downloadThrottleHoldsRate();
     void servesContentWithinTrafficCap();
     void checkLocatorsMeasuresEachAccessPoint();
+    void downloadsInstaller_data();
     void downloadsInstaller();
     void cancelledDownloadLeavesNothing();
+    void failedDownloadLeavesNothing_data();
     void failedDownloadLeavesNothing();
     void shutdownEndsTheRunAndTheDownloads();
 
@@ -78,7 +92,7 @@ private:
     // A repository whose config.toml points at the devnet; returns the repo path.
     QString makeRepo(const QString &name, const QString &extra = {});
     ojson startParams(const QString &repo) const;
-    QString installerCid();
+    QString installerCid(const QString &platform = QStringLiteral("windows"));
     QString startSlowDownload(const QString &name);
 
     QTemporaryDir _dir;
@@ -273,6 +287,25 @@ void TestEngineNetwork::storesWithinSizeAndFreesOncePerDay() {
     QVERIFY(folderBytes(blocks, &partial) <= capacity);
     QVERIFY(!partial);
 }
+void TestEngineNetwork::storesNoContentOfWrongBytes() {
+    // The first two items the node fetches come with other bytes than their ids name: none is
+    // kept; what the node does keep afterwards (the same items fetched again) is what its name says.
+    QVERIFY(_devnet.control("/control/faults",
+                            "{\"path\": \"/ap/*/content/*\", \"kind\": \"corrupt\", \"count\": 2}"));
+    const QString repo = makeRepo("wrong-bytes");
+    QCOMPARE(callJson("startDaemon", startParams(repo))["code"].get<int>(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        _devnet.request("GET", "/control/faults").json()["data"].toObject()["list"].toArray().isEmpty(),
+        15000);
+    const QDir blocks(QDir(repo).filePath("storage/blocks"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !blocks.entryList(QDir::Files).filter(QRegularExpression("^hv[0-9a-f]{40}$")).isEmpty(), 15000);
+    callJson("stopDaemon", nullptr);
+    for (const QString &name : blocks.entryList(QDir::Files)) {
+        QVERIFY2(!name.endsWith(".part"), qPrintable(name));
+        QCOMPARE(contentIdOfFile(blocks.filePath(name)), name);
+    }
+}
 
 void TestEngineNetwork::downloadThrottleHoldsRate() {
     // BandwidthDown = 2 "MB/s" of 256 KiB: content arrives at 512 KiB/s. The store's growth
@@ -375,16 +408,27 @@ void TestEngineNetwork::checkLocatorsMeasuresEachAccessPoint() {
             QStringLiteral(R"({"name": "%1", "delay_ms": 20, "down": false})").arg(name).toUtf8());
 }
 
-QString TestEngineNetwork::installerCid() {
-    const QJsonObject reply = _devnet.request("GET", "/rest/api/v2/app_version?platform=windows").json();
+QString TestEngineNetwork::installerCid(const QString &platform) {
+    const QJsonObject reply = _devnet.request("GET", "/rest/api/v2/app_version?platform=" + platform).json();
     const QJsonObject data = reply.contains("data") ? reply.value("data").toObject() : reply;
     return data.value("cid").toString();
 }
 
+void TestEngineNetwork::downloadsInstaller_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("windows") << "windows"
+                             << "1.3.0_halvo.exe";
+    QTest::newRow("linux") << "linux"
+                           << "1.3.0_halvo.deb";
+}
+
 void TestEngineNetwork::downloadsInstaller() {
-    const QString cid = installerCid();
+    QFETCH(QString, platform);
+    QFETCH(QString, file);
+    const QString cid = installerCid(platform);
     QVERIFY(!cid.isEmpty());
-    const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/1.3.0_halvo.exe");
+    const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/" + file);
     ojson params;
     params["cid"] = cid.toStdString();
     params["download_path"] = path.toStdString();
@@ -400,6 +444,7 @@ void TestEngineNetwork::downloadsInstaller() {
     QVERIFY(data["total_size"].get<qint64>() > 0);
     QCOMPARE(data["done_size"].get<qint64>(), data["total_size"].get<qint64>());
     QCOMPARE(QFileInfo(path).size(), data["total_size"].get<qint64>());
+    QCOMPARE(contentIdOfFile(path), cid);
     QVERIFY(!QFile::exists(path + ".download"));
 }
 
@@ -438,28 +483,47 @@ void TestEngineNetwork::cancelledDownloadLeavesNothing() {
     QVERIFY(!QFile::exists(path + ".download"));
 }
 
-void TestEngineNetwork::failedDownloadLeavesNothing() {
-    const QString cid = installerCid();
+void TestEngineNetwork::failedDownloadLeavesNothing_data() {
+    QTest::addColumn<QByteArray>("fault"); // a rule on the installer's content route, or none
+    QTest::addColumn<bool>("knownCid");
+    QTest::addColumn<QString>("why"); // part of the failed download's message
     // The connection breaks after the headers: the network is gone mid-download.
-    QVERIFY(_devnet.control(
-        "/control/faults",
-        QStringLiteral(R"({"path": "/ap/hk-1/content/%1", "kind": "drop"})").arg(cid).toUtf8()));
-    for (const QString &name : {QStringLiteral("dropped"), QStringLiteral("unknown")}) {
-        const QString path = QDir(_dir.path()).filePath("Documents/downloadFile/" + name + "_halvo.exe");
-        ojson params;
-        params["cid"] = name == "unknown" ? "hv0000000000000000000000000000000000000000" : cid.toStdString();
-        params["download_path"] = path.toStdString();
-        params["locator_url"] = (_devnet.base() + "/ap/hk-1").toStdString();
-        QCOMPARE(callJson("downloadFile", params)["code"].get<int>(), 0);
-        ojson progress;
-        progress["file_path"] = path.toStdString();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ojson::parse(callJson("downloadProgress", progress)["data"].get<std::string>())["status"]
-                .get<std::string>(),
-            std::string("failed"), 20000);
-        QVERIFY(!QFile::exists(path));
-        QVERIFY(!QFile::exists(path + ".download"));
-    }
+    QTest::newRow("dropped") << QByteArray(R"("kind": "drop")") << true << "";
+    QTest::newRow("server error") << QByteArray(R"("status": 500, "body": "trouble")") << true << "HTTP 500";
+    // Every byte arrives, of the right length, but they are not the bytes the id names.
+    QTest::newRow("wrong bytes") << QByteArray(R"("kind": "corrupt")") << true
+                                 << "does not match its content id";
+    QTest::newRow("unknown") << QByteArray() << false << "HTTP 404";
+}
+
+void TestEngineNetwork::failedDownloadLeavesNothing() {
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, knownCid);
+    QFETCH(QString, why);
+    const QString cid =
+        knownCid ? installerCid() : QStringLiteral("hv0000000000000000000000000000000000000000");
+    if (!fault.isEmpty())
+        QVERIFY(_devnet.control("/control/faults",
+                                "{\"path\": \"/ap/hk-1/content/" + cid.toUtf8() + "\", " + fault + "}"));
+    const QString path =
+        QDir(_dir.path())
+            .filePath("Documents/downloadFile/" + QString(QTest::currentDataTag()) + "_halvo.exe");
+    ojson params;
+    params["cid"] = cid.toStdString();
+    params["download_path"] = path.toStdString();
+    params["locator_url"] = (_devnet.base() + "/ap/hk-1").toStdString();
+    QCOMPARE(callJson("downloadFile", params)["code"].get<int>(), 0);
+    ojson progress;
+    progress["file_path"] = path.toStdString();
+    ojson reply;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        ojson::parse((reply = callJson("downloadProgress", progress))["data"].get<std::string>())["status"]
+            .get<std::string>(),
+        std::string("failed"), 20000);
+    QVERIFY2(QString::fromStdString(reply["msg"].get<std::string>()).contains(why),
+             reply["msg"].get<std::string>().c_str());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".download"));
 }
 
 void TestEngineNetwork::shutdownEndsTheRunAndTheDownloads() {
