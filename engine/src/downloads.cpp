@@ -126,6 +126,11 @@ bool Downloads::progress(const std::string &path, DownloadProgress &out) const {
     std::lock_guard jl(job.mutex);
     out.status = job.status;
     out.error = job.error;
+    // Every byte may have arrived while the file is still being checked: the count reaches the
+    // total only once the file is checked and in place, so that a reader of the share never
+    // takes a download for finished before its file exists.
+    if (out.status == "downloading" && out.total != 0 && out.done >= out.total)
+        out.done = out.total - 1;
     return true;
 }
 

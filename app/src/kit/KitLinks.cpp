@@ -11,8 +11,4 @@ QString faultGuide(bool english) {
                    : QStringLiteral("https://docs.halvo.network/zh/node/troubleshooting");
 }
 
-QString downloadPage() {
-    return QStringLiteral("https://halvo.network/download");
-}
-
 } // namespace KitLinks

@@ -8,7 +8,5 @@ namespace KitLinks {
 
 QString officialWebsite();
 QString faultGuide(bool english);
-// The network's download page for the client's installers.
-QString downloadPage();
 
 } // namespace KitLinks

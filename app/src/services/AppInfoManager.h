@@ -39,6 +39,8 @@ public:
     QString url() const { return _url; }
     QString cid() const { return _cid; }
     bool autoPrompt() const { return _autoPrompt; }
+    // The automatic check's question is still open.
+    bool isAsking() const { return _autoCheckOpen; }
 
     // Records an offered version (one leading "v" dropped) and whether it is newer.
     void setNewVer(QString ver, QString url, QString cid);

@@ -6,9 +6,9 @@
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
+#include "http/ClientAddresses.h"
 #include "kit/BaseViewTool.h"
 #include "kit/DialogHost.h"
-#include "kit/KitLinks.h"
 #include "kit/UrlLauncher.h"
 #include "services/AppInfoManager.h"
 
@@ -63,7 +63,7 @@ void UpdateAppWidgetState::act(const QString &action) {
     if (action == QLatin1String("update"))
         detach(startUpdate(), this, QStringLiteral("update"));
     else if (action == QLatin1String("link"))
-        BaseViewTool::instance()->jumpToWeb(this, KitLinks::downloadPage());
+        BaseViewTool::instance()->jumpToWeb(this, ClientAddresses::current().downloadPageURL);
 }
 
 void UpdateAppWidgetState::setProgress(double progress) {
