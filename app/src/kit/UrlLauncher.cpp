@@ -1,6 +1,7 @@
 #include "kit/UrlLauncher.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace {
 UrlLauncher::OpenFn &opener() {
@@ -21,6 +22,16 @@ bool UrlLauncher::launch(const QString &address) {
     if (!canLaunch(address))
         return false;
     const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool UrlLauncher::openFolder(const QString &path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return false;
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (opener())
         return opener()(url);
     return QDesktopServices::openUrl(url);
