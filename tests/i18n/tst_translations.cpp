@@ -52,10 +52,11 @@ private slots:
     void bothLanguagesHoldTheSameKeys() {
         const QJsonObject en = readTable(QStringLiteral("en_US"));
         const QJsonObject zh = readTable(QStringLiteral("zh_CN"));
-        // The 340 texts of the table and the device sheet's note on a missing device id.
-        QCOMPARE(en.size(), 341);
-        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 341);
-        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 341);
+        // The 340 texts of the table, the device sheet's note on a missing device id and the 10 texts
+        // of the logs page's filters, notices and refresh button.
+        QCOMPARE(en.size(), 351);
+        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 351);
+        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 351);
         QCOMPARE(zh.keys(), en.keys());
         for (const QJsonObject &table : {en, zh}) {
             for (auto it = table.begin(); it != table.end(); ++it) {

@@ -1,4 +1,4 @@
-#include "LogEntriesModel.h"
+#include "pages/logs/LogEntriesModel.h"
 
 #include "logs/LogEntryFilter.h"
 

@@ -282,7 +282,7 @@ Rectangle {
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
                     elide: Text.ElideRight
-                    text: qsTr("logsUnreadableLines").arg(logsState.unreadable)
+                    text: qsTr("logsUnreadableLines").replace("%1", logsState.unreadable)
                     color: BaseStyleMixin.logWarning
                     font.pixelSize: BaseStyleMixin.fontSmall
                 }

@@ -1,4 +1,4 @@
-#include "StatePageLogs.h"
+#include "pages/logs/StatePageLogs.h"
 
 #include "core/Detach.h"
 #include "kit/UrlLauncher.h"

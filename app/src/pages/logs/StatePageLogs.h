@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LogEntriesModel.h"
 #include "logs/LogEntries.h"
 #include "logs/LogEntryFilter.h"
+#include "pages/logs/LogEntriesModel.h"
 
 #include <QCoroTask>
 #include <QObject>
