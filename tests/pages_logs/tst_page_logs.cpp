@@ -223,7 +223,7 @@ void TestPageLogs::truncatedLastLineShownRawWithNotice() {
     QQuickItem *notice = QmlTree::find(page, "logsUnreadableNotice");
     QVERIFY(QmlTree::shown(notice));
     QCOMPARE(QmlTree::text(notice, "logsUnreadableText"),
-             QStringLiteral("1 lines could not be read and are shown as they are, in grey"));
+             QStringLiteral("Lines that could not be read: 1 (shown as they are, in grey)"));
 
     // Another file, well formed: the notice goes.
     runTask(state->loadLogFileTask(1));

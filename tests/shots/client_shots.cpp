@@ -2,7 +2,7 @@
 // named states and saves the window of each as a PNG, for a person to look at.
 //
 // Usage: client_shots OUT_DIR LANG [state...]
-//   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running
+//   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running, logs
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -14,6 +14,8 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
+#include "logs/LogEntry.h"
+#include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
 #include "startup/AppStart.h"
@@ -21,10 +23,12 @@
 #include "startup/StateMyApp.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -190,6 +194,71 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     return save(window, path);
 }
 
+// The logs page: a log folder with the engine's edge.log (lower-case levels, a few warnings and
+// errors, and the half-written last line a crash leaves) and two of the client's daily files,
+// shown by pressing the rail's Logs entry.
+bool shootLogs(QQuickWindow *window, const QString &path) {
+    QObject *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index == nullptr) {
+        say(QStringLiteral("no \"indexPageState\": logs skipped"));
+        return false;
+    }
+    const QDir dir(LogManager::getLogDir());
+    dir.mkpath(QStringLiteral("."));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto stamp = [&now](int secondsAgo, bool iso) {
+        return now.addSecs(-secondsAgo)
+            .toString(iso ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+08:00")
+                          : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    const QList<QPair<const char *, QString>> engine = {
+        {"info", QStringLiteral("edge daemon starting, repo /home/member/.halvoedge")},
+        {"info", QStringLiteral("node key loaded, node id e_4f1c2a9b7d3e")},
+        {"info", QStringLiteral("connected to access point ap-sg-02 (latency 41 ms)")},
+        {"warning", QStringLiteral("access point ap-hk-01 slow: 620 ms, trying the next one")},
+        {"info", QStringLiteral("registered with scheduler, storage quota 200 GB")},
+        {"info", QStringLiteral("uploaded block hv3f9a0c1b27e4d8 to peer 12D3KooWQ8x in 38 ms")},
+        {"error", QStringLiteral("download of hv77c1e0a9 failed: connection reset by peer (retry 1/3)")},
+        {"info", QStringLiteral("download of hv77c1e0a9 finished, 4.2 MB checked")},
+        {"warning", QStringLiteral("free disk space below 10 GB on /home")},
+        {"info", QStringLiteral("state poll answered: running=true online=true")},
+    };
+    QByteArray edge;
+    for (int i = 0; i < engine.size(); ++i)
+        edge += LogEntry(QString::fromLatin1(engine[i].first), QStringLiteral("edge"), engine[i].second,
+                         stamp((engine.size() - i) * 47, true))
+                    .toJsonLine() +
+                '\n';
+    edge += R"({"level":"info","ts":")" + stamp(3, true).toUtf8() + R"(","msg":"uploaded block hv51e2)";
+    QFile edgeFile(dir.filePath(QStringLiteral("edge.log")));
+    bool ok =
+        edgeFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && edgeFile.write(edge) == edge.size();
+    edgeFile.close();
+    for (int day = 0; day < 2; ++day) {
+        QByteArray daily;
+        daily += LogEntry(QStringLiteral("INFO"), QStringLiteral("DaemonBridge"),
+                          QStringLiteral("startDaemon answered code 0"), stamp(86400 * day + 900, false))
+                     .toJsonLine() +
+                 '\n';
+        daily += LogEntry(QStringLiteral("WARNING"), QStringLiteral("MinerInfo"),
+                          QStringLiteral("income poll failed: code 1102, retrying in 60 s"),
+                          stamp(86400 * day + 600, false))
+                     .toJsonLine() +
+                 '\n';
+        QFile file(dir.filePath(now.addDays(-day).toString(QStringLiteral("yyyy-MM-dd"))));
+        ok = ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(daily) == daily.size();
+    }
+    if (!ok) {
+        say(QStringLiteral("could not write the log folder"));
+        return false;
+    }
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 2)); // the rail's Logs entry
+    waitMs(1200);
+    const bool saved = save(window, path);
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
+    waitMs(300);
+    return saved;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -204,7 +273,7 @@ int main(int argc, char *argv[]) {
         wanted << QString::fromLocal8Bit(argv[i]);
     const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
                             QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running")};
+                            QStringLiteral("home-running"), QStringLiteral("logs")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -246,6 +315,8 @@ int main(int argc, char *argv[]) {
             ok = shootDeviceSheet(window, path);
         else if (state == QLatin1String("device-sheet-lookup"))
             ok = shootDeviceSheetLookup(window, path);
+        else if (state == QLatin1String("logs"))
+            ok = shootLogs(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;
