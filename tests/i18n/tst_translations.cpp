@@ -52,11 +52,18 @@ private slots:
     void bothLanguagesHoldTheSameKeys() {
         const QJsonObject en = readTable(QStringLiteral("en_US"));
         const QJsonObject zh = readTable(QStringLiteral("zh_CN"));
-        // The 340 texts of the table, the device sheet's note on a missing device id, the
-        // settings pane that is not in this version yet and the typeface's credit.
-        QCOMPARE(en.size(), 343);
-        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 343);
-        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 343);
+        // The 340 texts of the table and the client's own: the device sheet's note on a missing
+        // device id, the settings pane that is not in this version yet, the typeface's credit,
+        // and the logs page's filters, notices and refresh button.
+        const QStringList own{"deviceIdAfterFirstStart", "settingPaneComing", "fontCredit",
+                              "logsUnreadableLines", "logsNoMatch", "logsEmptyFile", "logsNoFiles",
+                              "logsFilterHint", "logsLevelAll", "logsLevelInfo", "logsLevelWarning",
+                              "logsLevelError", "logsRefresh"};
+        for (const QString &key : own)
+            QVERIFY2(en.contains(key), qPrintable(key));
+        QCOMPARE(en.size(), 340 + own.size());
+        QCOMPARE(writtenEntries(QStringLiteral("en_US")), 340 + own.size());
+        QCOMPARE(writtenEntries(QStringLiteral("zh_CN")), 340 + own.size());
         QCOMPARE(zh.keys(), en.keys());
         for (const QJsonObject &table : {en, zh}) {
             for (auto it = table.begin(); it != table.end(); ++it) {

@@ -3,7 +3,7 @@
 //
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
-//           settings-about, update-dialog, update-progress
+//           settings-about, update-dialog, update-progress, logs
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -15,6 +15,8 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
+#include "logs/LogEntry.h"
+#include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
@@ -25,10 +27,12 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -248,6 +252,71 @@ bool shootUpdateProgress(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
+// The logs page: a log folder with the engine's edge.log (lower-case levels, a few warnings and
+// errors, and the half-written last line a crash leaves) and two of the client's daily files,
+// shown by pressing the rail's Logs entry.
+bool shootLogs(QQuickWindow *window, const QString &path) {
+    QObject *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index == nullptr) {
+        say(QStringLiteral("no \"indexPageState\": logs skipped"));
+        return false;
+    }
+    const QDir dir(LogManager::getLogDir());
+    dir.mkpath(QStringLiteral("."));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto stamp = [&now](int secondsAgo, bool iso) {
+        return now.addSecs(-secondsAgo)
+            .toString(iso ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+08:00")
+                          : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    const QList<QPair<const char *, QString>> engine = {
+        {"info", QStringLiteral("edge daemon starting, repo /home/member/.halvoedge")},
+        {"info", QStringLiteral("node key loaded, node id e_4f1c2a9b7d3e")},
+        {"info", QStringLiteral("connected to access point ap-sg-02 (latency 41 ms)")},
+        {"warning", QStringLiteral("access point ap-hk-01 slow: 620 ms, trying the next one")},
+        {"info", QStringLiteral("registered with scheduler, storage quota 200 GB")},
+        {"info", QStringLiteral("uploaded block hv3f9a0c1b27e4d8 to peer 12D3KooWQ8x in 38 ms")},
+        {"error", QStringLiteral("download of hv77c1e0a9 failed: connection reset by peer (retry 1/3)")},
+        {"info", QStringLiteral("download of hv77c1e0a9 finished, 4.2 MB checked")},
+        {"warning", QStringLiteral("free disk space below 10 GB on /home")},
+        {"info", QStringLiteral("state poll answered: running=true online=true")},
+    };
+    QByteArray edge;
+    for (int i = 0; i < engine.size(); ++i)
+        edge += LogEntry(QString::fromLatin1(engine[i].first), QStringLiteral("edge"), engine[i].second,
+                         stamp((engine.size() - i) * 47, true))
+                    .toJsonLine() +
+                '\n';
+    edge += R"({"level":"info","ts":")" + stamp(3, true).toUtf8() + R"(","msg":"uploaded block hv51e2)";
+    QFile edgeFile(dir.filePath(QStringLiteral("edge.log")));
+    bool ok =
+        edgeFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && edgeFile.write(edge) == edge.size();
+    edgeFile.close();
+    for (int day = 0; day < 2; ++day) {
+        QByteArray daily;
+        daily += LogEntry(QStringLiteral("INFO"), QStringLiteral("DaemonBridge"),
+                          QStringLiteral("startDaemon answered code 0"), stamp(86400 * day + 900, false))
+                     .toJsonLine() +
+                 '\n';
+        daily += LogEntry(QStringLiteral("WARNING"), QStringLiteral("MinerInfo"),
+                          QStringLiteral("income poll failed: code 1102, retrying in 60 s"),
+                          stamp(86400 * day + 600, false))
+                     .toJsonLine() +
+                 '\n';
+        QFile file(dir.filePath(now.addDays(-day).toString(QStringLiteral("yyyy-MM-dd"))));
+        ok = ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(daily) == daily.size();
+    }
+    if (!ok) {
+        say(QStringLiteral("could not write the log folder"));
+        return false;
+    }
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 2)); // the rail's Logs entry
+    waitMs(1200);
+    const bool saved = save(window, path);
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
+    waitMs(300);
+    return saved;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -264,6 +333,9 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
                             QStringLiteral("home-running"),  QStringLiteral("settings-about"),
                             QStringLiteral("update-dialog"), QStringLiteral("update-progress")};
+    const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"), QStringLiteral("logs")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -305,12 +377,11 @@ int main(int argc, char *argv[]) {
             ok = shootDeviceSheet(window, path);
         else if (state == QLatin1String("device-sheet-lookup"))
             ok = shootDeviceSheetLookup(window, path);
-        else if (state == QLatin1String("settings-about"))
-            ok = shootSettingsAbout(window, path);
-        else if (state == QLatin1String("update-dialog"))
-            ok = shootUpdateDialog(window, path);
-        else if (state == QLatin1String("update-progress"))
-            ok = shootUpdateProgress(window, path);
+    const QStringList order{QStringLiteral("home-stopped"),   QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),   QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),   QStringLiteral("settings-about"),
+                            QStringLiteral("update-dialog"),  QStringLiteral("update-progress"),
+                            QStringLiteral("logs")};
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

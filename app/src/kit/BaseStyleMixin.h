@@ -50,6 +50,10 @@ class BaseStyleMixin : public QObject {
     Q_PROPERTY(QColor scrim MEMBER scrim CONSTANT)
     Q_PROPERTY(QColor gridLine MEMBER gridLine CONSTANT)
     Q_PROPERTY(QColor gridLineStrong MEMBER gridLineStrong CONSTANT)
+    // The levels of log entries: info, warning, error.
+    Q_PROPERTY(QColor logInfo MEMBER logInfo CONSTANT)
+    Q_PROPERTY(QColor logWarning MEMBER logWarning CONSTANT)
+    Q_PROPERTY(QColor logError MEMBER logError CONSTANT)
     // Corner radii.
     Q_PROPERTY(int largeCardRadius MEMBER largeCardRadius CONSTANT)
     Q_PROPERTY(int cardRadius MEMBER cardRadius CONSTANT)
@@ -127,6 +131,10 @@ public:
     const QColor scrim{0x00, 0x00, 0x00, 204};
     const QColor gridLine{0x1F, 0x24, 0x21};
     const QColor gridLineStrong{0x2E, 0x34, 0x30};
+
+    const QColor logInfo{0x4D, 0xA3, 0xFF};
+    const QColor logWarning{0xFF, 0x9F, 0x0A};
+    const QColor logError{0xFF, 0x45, 0x3A};
 
     const int largeCardRadius = 20;
     const int cardRadius = 16;

@@ -28,9 +28,10 @@ bool UrlLauncher::launch(const QString &address) {
 }
 
 bool UrlLauncher::openFolder(const QString &path) {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
         return false;
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (opener())
         return opener()(url);
     return QDesktopServices::openUrl(url);

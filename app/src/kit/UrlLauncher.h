@@ -5,9 +5,9 @@
 
 #include <functional>
 
-// Opens addresses in the member's browser. Only http and https addresses are ever handed to the
-// system: a link from a server with another scheme (file:, a custom handler, a script) counts as
-// one that cannot be opened.
+// Opens addresses in the member's browser, and local folders in the file browser. Only http and https
+// addresses are ever handed to the system: a link from a server with another scheme (file:, a custom handler,
+// a script) counts as one that cannot be opened.
 class UrlLauncher {
 public:
     using OpenFn = std::function<bool(const QUrl &)>;
@@ -17,8 +17,8 @@ public:
     // Opens the address when it can be launched; false when it cannot or the system refused.
     static bool launch(const QString &address);
 
-    // Shows a local folder in the system's file browser; false when it does not exist or the
-    // system refused.
+    // Shows a local folder in the system's file browser (an existing folder only); false when
+    // it is not a folder or the system refused. Goes through the same opener as launch.
     static bool openFolder(const QString &path);
 
     // Replaces the system call (tests record the addresses instead); empty brings it back.

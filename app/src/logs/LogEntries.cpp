@@ -34,6 +34,31 @@ struct Span {
     std::uint32_t raw[4];
 };
 
+// raw[1..3] of a raw line (one that is not a well-formed entry), whose raw[0] is its length.
+// No text of an entry reaches this length: the kEscaped bit and 2 GiB of text.
+constexpr std::uint32_t kRawLine = 0xFFFFFFFFu;
+
+// At most this many bytes of UTF-8 make `chars` characters.
+qsizetype bytesFor(qsizetype chars) {
+    return chars * 4 + 4;
+}
+
+// The bytes [start, start + length) decoded, cut to `maxChars` characters when it is >= 0;
+// only about as many bytes as the cut needs are decoded.
+QString decodeCut(const char *start, qsizetype length, bool escaped, qsizetype maxChars) {
+    if (maxChars >= 0 && length > bytesFor(maxChars))
+        length = bytesFor(maxChars);
+    QString text =
+        escaped ? LogLineParser::decodeText(QByteArrayView(start, length)) : QString::fromUtf8(start, length);
+    if (maxChars >= 0 && text.size() > maxChars) {
+        text.truncate(maxChars);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        text.append(QChar(0x2026));
+    }
+    return text;
+}
+
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -98,56 +123,91 @@ struct LogEntries::Data {
     struct Piece {
         PageBuffer spans;
         qsizetype count = 0;
+        qsizetype raw = 0;       // raw lines among the piece's entries
         QList<LogEntry> decoded; // the lines that only the full parser could read
         QString error;
 
         const Span &span(qsizetype k) const { return reinterpret_cast<const Span *>(spans.data())[k]; }
     };
 
-    // Checks the lines in [begin, end) and records where their texts lie.
-    void scan(Piece &piece, const char *begin, const char *end) const;
+    // Checks the lines in [begin, end) and records where their texts lie; with `lenient` a line
+    // that is not an entry is recorded as a raw line instead of failing the piece.
+    void scan(Piece &piece, const char *begin, const char *end, bool lenient) const;
+    // Doubles the room for spans of the piece, which holds `capacity`.
+    bool grow(Piece &piece, qsizetype capacity) const;
     // The piece holding entry `index` of the file (0 = its first line) and the entry's span.
     const Piece &locate(qsizetype index, const Span *&span) const;
-    QString decode(const Piece &piece, const Span &span, int field) const;
+    QString decode(const Piece &piece, const Span &span, int field, qsizetype maxChars = -1) const;
 
     PageBuffer bytes;
     std::vector<Piece> pieces;
 };
 
-void LogEntries::Data::scan(Piece &piece, const char *begin, const char *end) const {
-    const qsizetype capacity = qsizetype((end - begin) / kShortestLine + 2);
+bool LogEntries::Data::grow(Piece &piece, qsizetype capacity) const {
+    PageBuffer larger(size_t(capacity) * 2 * sizeof(Span));
+    if (larger.isNull())
+        return false;
+    std::memcpy(larger.data(), piece.spans.data(), size_t(capacity) * sizeof(Span));
+    piece.spans = std::move(larger);
+    return true;
+}
+
+void LogEntries::Data::scan(Piece &piece, const char *begin, const char *end, bool lenient) const {
+    qsizetype capacity = qsizetype((end - begin) / kShortestLine + 2);
     piece.spans = PageBuffer(size_t(capacity) * sizeof(Span));
     if (piece.spans.isNull()) {
         piece.error = QStringLiteral("not enough memory to read the log file");
         return;
     }
-    Span *spans = reinterpret_cast<Span *>(piece.spans.data());
     LogLineScanner scanner(end);
     LogLineParser parser;
     qsizetype count = 0;
     const char *p = begin;
+    QString reason;
     while (p < end) {
         if (*p == '\n') {
             ++p;
             continue;
         }
-        if (count == capacity) { // cannot happen: every entry's line is longer than kShortestLine
-            piece.error = QStringLiteral("log line too short");
-            return;
+        if (count == capacity) { // only raw lines can be shorter than the shortest entry
+            if (!lenient) {
+                piece.error = QStringLiteral("log line too short");
+                return;
+            }
+            if (!grow(piece, capacity)) {
+                piece.error = QStringLiteral("not enough memory to read the log file");
+                return;
+            }
+            capacity *= 2;
         }
-        Span &span = spans[count];
+        Span &span = reinterpret_cast<Span *>(piece.spans.data())[count];
         const char *next = scanner.scan(p, span.raw);
         if (next != nullptr) {
             span.line = p - bytes.data();
         } else {
             const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
             const char *lineEnd = nl != nullptr ? nl : end;
-            LogEntry entry;
-            if (!parser.parse(QByteArrayView(p, lineEnd - p), entry, piece.error))
-                return;
-            span.line = ~qint64(piece.decoded.size());
-            piece.decoded.append(std::move(entry));
             next = nl != nullptr ? nl + 1 : end;
+            LogEntry entry;
+            if (parser.parse(QByteArrayView(p, lineEnd - p), entry, reason)) {
+                span.line = ~qint64(piece.decoded.size());
+                piece.decoded.append(std::move(entry));
+            } else if (!lenient) {
+                piece.error = reason;
+                return;
+            } else {
+                const char *last = lineEnd;
+                while (last > p && isSpace(last[-1]))
+                    --last;
+                if (last == p) { // nothing but white space
+                    p = next;
+                    continue;
+                }
+                span.line = p - bytes.data();
+                span.raw[0] = std::uint32_t(std::min<qint64>(last - p, kRawLine - 1));
+                span.raw[1] = span.raw[2] = span.raw[3] = kRawLine;
+                ++piece.raw;
+            }
         }
         ++count;
         p = next;
@@ -155,7 +215,7 @@ void LogEntries::Data::scan(Piece &piece, const char *begin, const char *end) co
     piece.count = count;
 }
 
-LogEntries LogEntries::readFile(const QString &path, QString *error) {
+LogEntries LogEntries::readFile(const QString &path, QString *error, Mode mode) {
     if (!QFile::exists(path))
         return {};
     QFile file(path);
@@ -215,8 +275,9 @@ LogEntries LogEntries::readFile(const QString &path, QString *error) {
         cuts[size_t(k)] = nl != nullptr ? nl + 1 : end;
     }
     data->pieces.resize(size_t(pieces));
-    inParallel(pieces,
-               [&](int k) { data->scan(data->pieces[size_t(k)], cuts[size_t(k)], cuts[size_t(k) + 1]); });
+    inParallel(pieces, [&](int k) {
+        data->scan(data->pieces[size_t(k)], cuts[size_t(k)], cuts[size_t(k) + 1], mode == Mode::Lenient);
+    });
 
     LogEntries entries;
     for (const Data::Piece &piece : data->pieces) {
@@ -225,6 +286,7 @@ LogEntries LogEntries::readFile(const QString &path, QString *error) {
             return {};
         }
         entries._size += piece.count;
+        entries._unreadable += piece.raw;
     }
     entries._data = std::move(data);
     return entries;
@@ -240,33 +302,47 @@ const LogEntries::Data::Piece &LogEntries::Data::locate(qsizetype index, const S
     return *piece;
 }
 
-QString LogEntries::Data::decode(const Piece &piece, const Span &span, int field) const {
+QString LogEntries::Data::decode(const Piece &piece, const Span &span, int field, qsizetype maxChars) const {
     if (span.line < 0) {
         const LogEntry &entry = piece.decoded.at(~span.line);
-        switch (field) {
-        case 0:
-            return entry.level;
-        case 1:
-            return entry.ts;
-        case 2:
-            return entry.msg;
-        default:
-            return entry.logger;
-        }
+        const QString &whole = field == 0   ? entry.level
+                               : field == 1 ? entry.ts
+                               : field == 2 ? entry.msg
+                                            : entry.logger;
+        if (maxChars < 0 || whole.size() <= maxChars)
+            return whole;
+        QString cut = whole.left(maxChars);
+        if (!cut.isEmpty() && cut.back().isHighSurrogate())
+            cut.chop(1);
+        return cut + QChar(0x2026);
+    }
+    if (span.raw[1] == kRawLine) {
+        if (field != 2)
+            return QString();
+        QString text = decodeCut(bytes.data() + span.line, qsizetype(span.raw[0]), false, maxChars);
+        for (QChar &c : text)
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r'))
+                c = QChar(QChar::ReplacementCharacter);
+        return text;
     }
     std::int64_t at[4];
     LogLineScanner::offsets(span.raw, at);
     const char *start = bytes.data() + span.line + at[field];
     const qsizetype length = qsizetype(span.raw[field] & ~LogLineScanner::kEscaped);
-    if (span.raw[field] & LogLineScanner::kEscaped)
-        return LogLineParser::decodeText(QByteArrayView(start, length));
-    return QString::fromUtf8(start, length);
+    return decodeCut(start, length, (span.raw[field] & LogLineScanner::kEscaped) != 0, maxChars);
 }
 
-QString LogEntries::text(qsizetype i, int field) const {
+QString LogEntries::text(qsizetype i, int field, qsizetype maxChars) const {
     const Span *span = nullptr;
     const Data::Piece &piece = _data->locate(_size - 1 - i, span); // entry 0 is the last line
-    return _data->decode(piece, *span, field);
+    return _data->decode(piece, *span, field, maxChars);
+}
+
+bool LogEntries::isRaw(qsizetype i) const {
+    const Span *span = nullptr;
+    _data->locate(_size - 1 - i, span);
+    return span->line >= 0 && span->raw[1] == kRawLine;
 }
 
 LogEntry LogEntries::at(qsizetype i) const {

@@ -168,3 +168,16 @@ QCoro::Task<LogEntries> LogManager::readLogEntries(QString path) {
         throw std::runtime_error(result.error.toStdString());
     co_return std::move(result.entries);
 }
+
+QCoro::Task<LogEntries> LogManager::readLogEntriesLenient(QString path) {
+    QFuture<LogEntries> read = QtConcurrent::run(
+        [](const QString &file) {
+            QString error;
+            LogEntries entries = LogEntries::readFile(file, &error, LogEntries::Mode::Lenient);
+            if (!error.isEmpty())
+                qDebug() << "readLogEntriesLenient:" << file << error;
+            return entries;
+        },
+        path);
+    co_return co_await read;
+}

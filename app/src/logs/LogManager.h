@@ -45,6 +45,11 @@ public:
     static QCoro::Task<LogEntries> readLogEntries(QString path);
     // The same read on the calling thread (the worker's part).
     static LogEntries readLogEntriesNow(const QString &path);
+    // The entries of one log file as far as they can be read, newest first, on worker threads:
+    // a line that is not a well-formed entry (a half-written last line after a crash, junk)
+    // becomes a raw entry (LogEntries::isRaw, counted by unreadable()) instead of failing the
+    // read. A missing file, or one that cannot be read at all, gives an empty list. Never throws.
+    static QCoro::Task<LogEntries> readLogEntriesLenient(QString path);
 
     void addEntry(LogEntry entry);
     const QList<LogEntry> &entries() const { return _entries; }

@@ -4,6 +4,7 @@ import Halvo.Kit
 import Halvo.Services
 import Halvo.Home
 import Halvo.Setting
+import Halvo.Logs
 
 // The home page: the navigation rail at the left and, beside it, the page the rail selects
 // (0 dashboard, 1 identity code, 2 logs, 6 fourth testnet, 3 settings).
@@ -64,11 +65,7 @@ Rectangle {
     }
     Component {
         id: logsPage
-        EmptyPage {
-            objectName: "PageLogs"
-            title: qsTr("log")
-            line: qsTr("nothistory")
-        }
+        PageLogs {}
     }
     Component {
         id: settingPage
