@@ -255,7 +255,7 @@ void TestDaemonBridge::requestTexts() {
     else if (operation == "checkLocators")
         runTask(f.bridge.checkLocators(QStringLiteral("http://127.0.0.1:9/api/v1/user/locators")));
     else if (operation == "downloadFile")
-        QCOMPARE(runTask(f.bridge.downloadFile(QStringLiteral("1.2.3"), QStringLiteral("bafy1"))), download);
+        QCOMPARE(runTask(f.bridge.downloadFile(QStringLiteral("bafy1"), download)).value("code").toInt(), 0);
     else if (operation == "downloadProgress")
         runTask(f.bridge.downloadProgress(download));
     else if (operation == "downloadCancel")
@@ -342,15 +342,24 @@ void TestDaemonBridge::unreadableRepliesFailTheCaller() {
 
 void TestDaemonBridge::replyCodesWhereTheResultIsFixed() {
     Fixture f;
-    // A failed cancel, or no readable answer at all, still yields true.
+    // A cancel is true only when the engine stopped a download.
     f.engine.push("downloadCancel", ScriptedEngine::fail(-988, QStringLiteral("no such download")));
     f.engine.push("downloadCancel", QString());
-    QVERIFY(runTask(f.bridge.downloadCancel(QStringLiteral("/tmp/x"))));
-    QVERIFY(runTask(f.bridge.downloadCancel(QStringLiteral("/tmp/x"))));
-    // The download path is returned whatever the engine answers.
-    f.engine.push("downloadFile", QStringLiteral("not json"));
-    QVERIFY(runTask(f.bridge.downloadFile(QStringLiteral("2.0.0"), QStringLiteral("cid")))
-                .endsWith(QStringLiteral("/downloadFile/2.0.0_halvo.exe")));
+    QVERIFY(!runTask(f.bridge.downloadCancel(QStringLiteral("/tmp/x"))));
+    QVERIFY(!runTask(f.bridge.downloadCancel(QStringLiteral("/tmp/x"))));
+    // A refused download passes the engine's code on; a progress that cannot be read is a
+    // failed download.
+    f.engine.push("downloadFile", ScriptedEngine::fail(-988, QStringLiteral("cannot create the folder")));
+    QCOMPARE(runTask(f.bridge.downloadFile(QStringLiteral("hv00"), QStringLiteral("/tmp/x")))
+                 .value("code")
+                 .toInt(),
+             -988);
+    for (const QString &reply :
+         {QString(), ScriptedEngine::fail(-988, QStringLiteral("no download of /tmp/x"))}) {
+        f.engine.push("downloadProgress", reply);
+        QCOMPARE(runTask(f.bridge.downloadProgress(QStringLiteral("/tmp/x"))).value("status").toString(),
+                 QStringLiteral("failed"));
+    }
     // Decoded replies pass their code on for the caller to map.
     f.engine.push("reqFreeUpDisk",
                   ScriptedEngine::fail(-982, QStringLiteral("please start edge service first")));

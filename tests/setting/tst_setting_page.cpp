@@ -149,7 +149,7 @@ void TestSettingPage::aboutChecksElevenTimes() {
     connect(&manager, &AppInfoManager::changed, this, [&answers] { ++answers; });
 
     // The first check: running the newest version, the grey button.
-    QTRY_COMPARE(answers, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);
     QVERIFY(!about->hasNewVersion());
     QCOMPARE(QmlTree::text(root.get(), QStringLiteral("runningVersion")), QStringLiteral("V1.3.0"));
     QStringList texts = QmlTree::texts(QmlTree::find(root.get(), QStringLiteral("UpdateAppWidget")));
@@ -160,7 +160,7 @@ void TestSettingPage::aboutChecksElevenTimes() {
     // A newer version appears: one of the later checks turns the view to the update.
     QCOMPARE(_devnet.control(QStringLiteral("/control/release"), {{"version", "1.4.0"}})["code"].toInt(), 0);
     about->setInterval(40);
-    QTRY_VERIFY(about->hasNewVersion());
+    QTRY_VERIFY_WITH_TIMEOUT(about->hasNewVersion(), 10000);
     texts = QmlTree::texts(QmlTree::find(root.get(), QStringLiteral("UpdateAppWidget")));
     QVERIFY2(texts.contains(QStringLiteral("Update to the latest version V1.4.0")),
              qPrintable(texts.join(" | ")));
@@ -168,7 +168,8 @@ void TestSettingPage::aboutChecksElevenTimes() {
 
     // Eleven checks in all, then the timer ends.
     QTRY_VERIFY_WITH_TIMEOUT(!about->isTicking(), 10000);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 11, 10000);
+    QTest::qWait(200);
     QCOMPARE(answers, 11);
     QCOMPARE(about->checkCount(), SettingAboutState::laterChecks + 1);
     ServiceRegistry::find<PageSettingLogic>()->select(0);

@@ -332,10 +332,8 @@ int main(int argc, char *argv[]) {
     const QStringList order{QStringLiteral("home-stopped"),  QStringLiteral("error-sheet"),
                             QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
                             QStringLiteral("home-running"),  QStringLiteral("settings-about"),
-                            QStringLiteral("update-dialog"), QStringLiteral("update-progress")};
-    const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"), QStringLiteral("logs")};
+                            QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
+                            QStringLiteral("logs")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -377,11 +375,14 @@ int main(int argc, char *argv[]) {
             ok = shootDeviceSheet(window, path);
         else if (state == QLatin1String("device-sheet-lookup"))
             ok = shootDeviceSheetLookup(window, path);
-    const QStringList order{QStringLiteral("home-stopped"),   QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),   QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),   QStringLiteral("settings-about"),
-                            QStringLiteral("update-dialog"),  QStringLiteral("update-progress"),
-                            QStringLiteral("logs")};
+        else if (state == QLatin1String("settings-about"))
+            ok = shootSettingsAbout(window, path);
+        else if (state == QLatin1String("update-dialog"))
+            ok = shootUpdateDialog(window, path);
+        else if (state == QLatin1String("update-progress"))
+            ok = shootUpdateProgress(window, path);
+        else if (state == QLatin1String("logs"))
+            ok = shootLogs(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;
