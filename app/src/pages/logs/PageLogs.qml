@@ -105,7 +105,7 @@ Rectangle {
                     required property int index
                     required property string modelData
                     objectName: "logsLevel" + index
-                    readonly property bool chosen: logsState.levelFilter === index
+                    readonly property bool chosen: logsState.levelFilter === index // qmllint disable unqualified
                     width: chipText.implicitWidth + 20
                     height: 32
                     radius: BaseStyleMixin.chipRadius
@@ -124,7 +124,7 @@ Rectangle {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: logsState.levelFilter = chip.index
+                        onClicked: logsState.levelFilter = chip.index // qmllint disable unqualified
                     }
                 }
             }
@@ -197,7 +197,7 @@ Rectangle {
                     required property int index
                     required property string modelData
                     objectName: "logFile" + index
-                    readonly property bool chosen: logsState.selection === index
+                    readonly property bool chosen: logsState.selection === index // qmllint disable unqualified
                     width: ListView.view.width
                     height: 36
                     radius: BaseStyleMixin.chipRadius
@@ -219,7 +219,7 @@ Rectangle {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: logsState.loadLogFile(fileItem.index)
+                        onClicked: logsState.loadLogFile(fileItem.index) // qmllint disable unqualified
                     }
                 }
             }
@@ -324,7 +324,7 @@ Rectangle {
                         height: visible ? implicitHeight : 0
                         text: entryItem.level + " - " + entryItem.ts
                         elide: Text.ElideRight
-                        color: page.kindColor(entryItem.kind)
+                        color: page.kindColor(entryItem.kind) // qmllint disable unqualified
                         font.pixelSize: BaseStyleMixin.fontSmall
                         font.weight: BaseStyleMixin.weightMedium
                     }

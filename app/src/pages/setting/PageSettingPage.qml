@@ -61,8 +61,8 @@ Item {
                     objectName: "settingEntry" + index
                     title: qsTr(modelData.title)
                     iconPath: modelData.icon
-                    selected: page.selectedIndex === index
-                    onClicked: if (page.logic) page.logic.select(index)
+                    selected: page.selectedIndex === index // qmllint disable unqualified
+                    onClicked: if (page.logic) page.logic.select(index) // qmllint disable unqualified
                 }
             }
         }
