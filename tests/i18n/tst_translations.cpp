@@ -58,7 +58,9 @@ private slots:
         const QStringList own{"deviceIdAfterFirstStart", "settingPaneComing", "fontCredit",
                               "logsUnreadableLines", "logsNoMatch", "logsEmptyFile", "logsNoFiles",
                               "logsFilterHint", "logsLevelAll", "logsLevelInfo", "logsLevelWarning",
-                              "logsLevelError", "logsRefresh"};
+                              "logsLevelError", "logsRefresh",
+                              // the storage migration's refusal of a folder it cannot write
+                              "storagePathNotWritable"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

@@ -22,6 +22,7 @@ enum Kind {
     FloatingBar,
     UpdateApp,
     DownloadProgress,
+    MigrationProgress,
 };
 Q_ENUM_NS(Kind)
 

@@ -22,6 +22,10 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 QPointer<QProcess> NativeTool::copyFileProcess;
 bool NativeTool::_copyStarted = false;
@@ -196,6 +200,11 @@ QCoro::Task<QString> NativeTool::copyFile(QString source, QString target) {
     process->setArguments(arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // The copy never outlives the program: a client killed mid-copy takes it along, so the
+    // clean-up at the next start does not race a copy still writing.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     copyFileProcess = process;
     _copyStarted = true;
 

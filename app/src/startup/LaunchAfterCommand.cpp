@@ -1,7 +1,9 @@
 #include "startup/LaunchAfterCommand.h"
 
 #include "bridge/BridgeMgr.h"
+#include "core/Detach.h"
 #include "logs/FileUtils.h"
+#include "pages/setting/storage/StorageMigration.h"
 #include "services/LocaleController.h"
 
 #include <QDebug>
@@ -43,6 +45,9 @@ QCoro::Task<> LaunchAfterCommand::setUp() {
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("BridgeMgr.init error:") + QString::fromUtf8(error.what()));
     }
+    // What an earlier storage migration left behind goes in the background, once the
+    // configuration tells which folder is in use.
+    detach(StorageMigration::clearStorage(), nullptr, QStringLiteral("clearStorage"));
     co_await applyUserLanguageFile(QDir::currentPath(), LocaleController::instance());
 }
 

@@ -5,11 +5,23 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class DaemonBridge;
+class PageBaseLogic;
+class ProgressDialogWidget;
+
 // Moving the node's contributed storage to another folder. The storage pane's "Change" hands
 // over to it; it lets the member pick a folder, refuses one that cannot hold the storage, asks
 // for confirmation, stops the node, copies with the progress dialog and, when the copy is
 // complete and checked, points the configuration to the new folder and restarts the node. Every
 // finished attempt leaves a record for the migration history.
+//
+// What survives a crash: before the copy starts, the preferences note the copy as running
+// ("copyFileStatus" "copying") with both folders ("failurePath", "migrationOldPath"). The
+// configuration is switched only after the copy is checked, and the old folder is deleted only
+// after that. The clean-up at the next start reads those entries and deletes the side that the
+// configuration does not point to.
 class StorageMigration : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +33,32 @@ public:
     // At the start of the program: removes what an earlier migration left behind.
     static QCoro::Task<> clearStorage();
 
+    // The folder picker: the folder the member chose, or "" when cancelled. By default the
+    // system's folder dialog, opened without blocking; tests give the folder.
+    using FolderPicker = std::function<QCoro::Task<QString>()>;
+    static void setFolderPicker(FolderPicker picker);
+    // The bridge whose configuration holds the storage path (the program's by default).
+    static void setBridge(DaemonBridge *bridge);
+    static DaemonBridge *bridge();
+
+    // The picker's folder joined with "halvoStorage" (links resolved), or "" when cancelled or
+    // while another picker is open.
+    QCoro::Task<QString> selectFolder();
+    // The text of the tip that refuses `newPath` as the new storage folder, or "" when it may
+    // be used. `currentPath` is the storage path shown.
+    QCoro::Task<QString> refusal(QString newPath, QString currentPath);
+    static bool isPathWithinBasePath(const QString &path, const QString &basePath);
+
+    // Prepares the move to newPath and opens the progress dialog.
+    QCoro::Task<> _onChangePath(QPointer<QObject> context, QString newPath);
+    QCoro::Task<> onStartCopy(QString oldPath, QString newPath, QString target, double sizeGB);
+    QCoro::Task<> onReMigrateCopy(QString oldPath, QString newPath, double sizeGB);
+
+    // The open progress dialog, or null.
+    ProgressDialogWidget *progressDialog() const { return _dialog; }
+    // The text of the last tip shown (for the pane and the tests).
+    QString lastTip() const { return _lastTip; }
+
 signals:
     // A migration ended and its record was stored, or a record changed.
     void recordsChanged();
@@ -29,5 +67,26 @@ signals:
 
 private:
     friend class ServiceRegistry; // makes the one instance of the run
-    StorageMigration() = default;
+    StorageMigration();
+    ~StorageMigration() override;
+
+    QCoro::Task<> runAttempt(QString oldPath, QString newPath, QString target, double sizeGB, bool retry);
+    QCoro::Task<> stopThenSelect(QPointer<QObject> context, QString currentPath);
+    QCoro::Task<> selectAndMove(QPointer<QObject> context, QString currentPath);
+    QCoro::Task<bool> _onOver(QString oldPath, QString newPath);
+    QCoro::Task<> _onOverError(int kind, QString oldPath, QString newPath, QString hId, QString time);
+    void onStatus(int status, QString oldPath, QString newPath);
+    QCoro::Task<> restoreOldPath(QString oldPath, QString deletePath);
+    QCoro::Task<> restartNode();
+    static QCoro::Task<> _onHistoryUpdate(QString hId, QString path, int freeStatus);
+    static QCoro::Task<int> deleteResidue(QString path, QString keep);
+    void showTip(const QString &text);
+    void setConfiguredPath(const QString &path);
+
+    QPointer<QObject> _context;
+    QPointer<ProgressDialogWidget> _dialog;
+    PageBaseLogic *_base = nullptr;
+    bool _pickerOpen = false;
+    bool _copying = false;
+    QString _lastTip;
 };

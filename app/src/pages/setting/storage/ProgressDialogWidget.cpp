@@ -1,0 +1,261 @@
+#include "pages/setting/storage/ProgressDialogWidget.h"
+
+#include "core/Detach.h"
+#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogHost.h"
+#include "pages/setting/storage/MigrationPaths.h"
+#include "platform/FolderMoveUtils.h"
+#include "platform/FolderWalk.h"
+#include "platform/NativeTool.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr double kGiB = 1073741824.0;
+constexpr double kMiB = 1048576.0;
+
+struct Measure {
+    bool ok = false;
+    quint64 bytes = 0;
+    qint64 items = 0;
+    qint64 elapsedMs = 0;
+};
+
+Measure measureFolder(QString path) {
+    QElapsedTimer clock;
+    clock.start();
+    Measure result;
+    FolderWalk::Totals totals;
+    result.ok = FolderWalk::measure(path, FolderWalk::Detail::WithSizes, totals, nullptr);
+    result.bytes = totals.bytes;
+    result.items = totals.files + totals.folders;
+    result.elapsedMs = clock.elapsed();
+    return result;
+}
+
+} // namespace
+
+ProgressDialogWidget::ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB,
+                                           Callbacks callbacks, QObject *parent)
+    : QObject(parent), _oldPath(std::move(oldPath)), _targetPath(std::move(targetPath)), _sizeGB(sizeGB),
+      _callbacks(std::move(callbacks)) {
+    _timer.setInterval(tickMs);
+    connect(&_timer, &QTimer::timeout, this, &ProgressDialogWidget::tick);
+    _clock.start();
+}
+
+ProgressDialogWidget::~ProgressDialogWidget() {
+    _timer.stop();
+    close();
+}
+
+void ProgressDialogWidget::open() {
+    QPointer<ProgressDialogWidget> self(this);
+    _dialogId = DialogHost::instance()->open(
+        DialogKind::MigrationProgress, {},
+        [self](int, const QString &action) {
+            if (self)
+                self->act(action);
+        },
+        [self] {
+            if (self)
+                self->_dialogId = 0;
+        });
+    publish();
+    detach(getFindFileCountAndSize(), this, QStringLiteral("getFindFile"));
+}
+
+void ProgressDialogWidget::close() {
+    if (_confirmId != 0)
+        DialogHost::instance()->close(_confirmId);
+    _confirmId = 0;
+    if (_dialogId != 0)
+        DialogHost::instance()->close(_dialogId);
+    _dialogId = 0;
+}
+
+void ProgressDialogWidget::act(const QString &action) {
+    if (action == QLatin1String("start"))
+        startCopy();
+    else if (action == QLatin1String("retry"))
+        onReMigrate();
+    else if (action == QLatin1String("cancel"))
+        onKill();
+    else if (action == QLatin1String("done"))
+        onCloseApp();
+}
+
+QCoro::Task<> ProgressDialogWidget::getFindFileCountAndSize() {
+    QPointer<ProgressDialogWidget> self(this);
+    QFuture<Measure> future = QtConcurrent::run(&measureFolder, _oldPath);
+    const Measure measured = co_await future;
+    if (!self)
+        co_return;
+    if (!measured.ok) {
+        qDebug().noquote() << QStringLiteral("getFindFile: ") + _oldPath + QStringLiteral(" cannot be read");
+        co_return;
+    }
+    _totalItems = measured.items;
+    _totalBytes = measured.bytes;
+    if (_sizeGB <= 0)
+        _sizeGB = double(measured.bytes) / kGiB;
+    publish();
+}
+
+void ProgressDialogWidget::report(int status) {
+    if (_callbacks.onStatus)
+        _callbacks.onStatus(status);
+}
+
+void ProgressDialogWidget::startCopy() {
+    if (_status != Ready)
+        return;
+    if (!QFileInfo(_oldPath).isDir()) {
+        // Nothing to copy: the new folder takes over as it is.
+        if (_callbacks.onStart)
+            _callbacks.onStart();
+        return;
+    }
+    _status = Copying;
+    _baseBytes = 0;
+    _rateStartMs = _clock.elapsed();
+    _nextSampleAt = 0;
+    publish();
+    if (_callbacks.onStart)
+        _callbacks.onStart();
+    if (_status == Copying)
+        _timer.start();
+}
+
+void ProgressDialogWidget::onReMigrate() {
+    if (_status != Failed)
+        return;
+    _status = Copying;
+    _baseBytes = _copied;
+    _rateStartMs = _clock.elapsed();
+    _nextSampleAt = 0;
+    _speedText.clear();
+    publish();
+    if (_callbacks.onRetry)
+        _callbacks.onRetry();
+    if (_status == Copying)
+        _timer.start();
+}
+
+void ProgressDialogWidget::tick() {
+    if (_status != Copying) {
+        _timer.stop();
+        return;
+    }
+    if (_sampling || _clock.elapsed() < _nextSampleAt)
+        return;
+    detach(sample(), this, QStringLiteral("copyItemCount"));
+}
+
+QCoro::Task<> ProgressDialogWidget::sample() {
+    QPointer<ProgressDialogWidget> self(this);
+    _sampling = true;
+    QFuture<Measure> future = QtConcurrent::run(&measureFolder, _targetPath);
+    const Measure measured = co_await future;
+    if (!self)
+        co_return;
+    _sampling = false;
+    ++_samples;
+    // The next walk waits long enough that walking stays a small share of the time.
+    _nextSampleAt = _clock.elapsed() + qMax<qint64>(tickMs / 2, measured.elapsedMs * walkBudgetDivisor);
+    if (_status != Copying || !measured.ok)
+        co_return;
+    _copied = measured.bytes;
+    _copiedItems = measured.items;
+    const double expected = _totalBytes > 0 ? double(_totalBytes) : _sizeGB * kGiB;
+    // Never full before the copy has ended and been checked.
+    _progress = expected > 0 ? qMin(0.99, double(_copied) / expected) : 0.0;
+    const double seconds = double(_clock.elapsed() - _rateStartMs) / 1000.0;
+    const double added = double(_copied > _baseBytes ? _copied - _baseBytes : 0);
+    if (seconds > 0 && added > 0) {
+        const double rate = added / seconds; // bytes per second
+        _speedText = QString::number(rate / kMiB, 'f', 2) + QStringLiteral(" M/s");
+        _etaText = MigrationPaths::timeText(qMax(0.0, expected - double(_copied)) / rate);
+    } else {
+        _speedText = QStringLiteral("0.00 M/s");
+    }
+    publish();
+}
+
+void ProgressDialogWidget::copyEnded(int status) {
+    _timer.stop();
+    if (_confirmId != 0 && status != Copied) {
+        // The copy ended on its own while the member was asked whether to stop it.
+        DialogHost::instance()->close(_confirmId);
+        _confirmId = 0;
+    }
+    _status = status;
+    if (status == Copied) {
+        _progress = 1;
+        _copiedItems = _totalItems;
+    }
+    publish();
+    report(status);
+}
+
+void ProgressDialogWidget::onKill() {
+    if (_status == Copying) {
+        if (_confirmId != 0)
+            return;
+        QPointer<ProgressDialogWidget> self(this);
+        DialogConfirmTipHelper::DialogFn onConfirm = [self](int confirmId) {
+            DialogHost::instance()->close(confirmId);
+            if (!self)
+                return;
+            self->_confirmId = 0;
+            if (self->_status != Copying) // ended meanwhile: its end stands
+                return;
+            self->_timer.stop();
+            // Written before the stopped copy's end is handled, so the attempt ends as stopped.
+            FolderMoveUtils::setCopyFileStatus(QStringLiteral("cancel"));
+            self->close();
+            detach(NativeTool::stopCopy(), nullptr, QStringLiteral("stopCopy"));
+        };
+        DialogConfirmTipHelper::DialogFn onBuilder = [self](int confirmId) {
+            if (self)
+                self->_confirmId = confirmId;
+        };
+        detach(DialogConfirmTipHelper::instance()->confirmDialog(tr("killContent"), std::move(onConfirm),
+                                                                 tr("killTitle"), std::move(onBuilder)),
+               this, QStringLiteral("confirmDialog"));
+        return;
+    }
+    if (_status == Copied)
+        return; // the success link is the way out
+    _timer.stop();
+    _status = Closed;
+    close();
+    report(Closed);
+}
+
+void ProgressDialogWidget::onCloseApp() {
+    if (_status != Copied)
+        return;
+    close();
+    report(Restart);
+}
+
+void ProgressDialogWidget::publish() {
+    emit changed();
+    if (_dialogId == 0)
+        return;
+    const qint64 left = qMax<qint64>(0, _totalItems - _copiedItems);
+    DialogHost::instance()->update(
+        _dialogId, {{QStringLiteral("status"), _status},
+                    {QStringLiteral("progress"), _progress},
+                    {QStringLiteral("sizeGB"), QString::number(_sizeGB, 'f', 2)},
+                    {QStringLiteral("oldPath"), QDir::toNativeSeparators(_oldPath)},
+                    {QStringLiteral("targetPath"), QDir::toNativeSeparators(_targetPath)},
+                    {QStringLiteral("speedText"), _speedText},
+                    {QStringLiteral("etaText"), _etaText},
+                    {QStringLiteral("itemsLeft"), left}});
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+// The migration's progress dialog: what it shows (the two paths, the size, the status with the
+// share copied, the items left, the speed and the estimate) lives here and reaches the view
+// through the dialog host's props; the view's presses come back as actions ("start", "retry",
+// "cancel", "done"). The copy itself is run by the storage migration; the dialog measures the
+// target folder while it runs and learns the copy's checked end from `copyEnded`.
+//
+// The target is measured on a worker thread, and never more often than keeps that walk under
+// a small share of the elapsed time, so a large tree costs a bounded amount of CPU.
+class ProgressDialogWidget : public QObject {
+    Q_OBJECT
+public:
+    enum Status { Ready = 0, Copying = 1, Copied = 2, Failed = 3, Closed = 4, Stopped = 6, Restart = 100 };
+
+    struct Callbacks {
+        std::function<void(int)> onStatus;
+        std::function<void()> onStart;
+        std::function<void()> onRetry;
+    };
+
+    ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB, Callbacks callbacks,
+                         QObject *parent = nullptr);
+    ~ProgressDialogWidget() override;
+
+    // Opens the dialog (modal, not closed by a tap outside) and starts measuring the old folder.
+    void open();
+    // The copy ended: Copied (complete and checked), Failed or Stopped.
+    void copyEnded(int status);
+    // Closes the dialog without reporting anything.
+    void close();
+
+    int dialogId() const { return _dialogId; }
+    int status() const { return _status; }
+    double progress() const { return _progress; }
+    qint64 totalItems() const { return _totalItems; }
+    qint64 copiedItems() const { return _copiedItems; }
+    QString speedText() const { return _speedText; }
+    QString etaText() const { return _etaText; }
+    // Walks of the target made so far (the benchmark reads it).
+    int samples() const { return _samples; }
+
+    // A press of the view.
+    void act(const QString &action);
+    void startCopy();
+    void onReMigrate();
+    void onKill();
+    void onCloseApp();
+
+    // Shortest pause between two walks of the target, and the share of time they may take.
+    static constexpr int tickMs = 1000;
+    static constexpr int walkBudgetDivisor = 40;
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> getFindFileCountAndSize();
+    QCoro::Task<> sample();
+    void tick();
+    void publish();
+    void report(int status);
+
+    QString _oldPath;
+    QString _targetPath;
+    double _sizeGB = 0;
+    Callbacks _callbacks;
+    int _dialogId = 0;
+    int _confirmId = 0;
+
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _nextSampleAt = 0;
+    bool _sampling = false;
+    int _samples = 0;
+
+    quint64 _totalBytes = 0;
+    double _progress = 0;
+    quint64 _copied = 0;
+    quint64 _baseBytes = 0; // bytes already in the target when this copy (or retry) began
+    qint64 _rateStartMs = 0;
+    QString _speedText;
+    QString _etaText;
+    qint64 _totalItems = 0;
+    qint64 _copiedItems = 0;
+    int _status = Ready;
+};

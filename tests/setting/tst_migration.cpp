@@ -1,0 +1,426 @@
+// The storage migration against real folders, the real engine and a local network: every
+// refusal of a picked folder, a full move (record, configuration, old folder gone, node started
+// again), a stop, a failed copy and its retry, a full disk, and a client killed mid-copy and
+// started again. The killed and the disk-limited clients are this program run as a child.
+#include "bridge/DaemonBridge.h"
+#include "ffi/NativeL2.h"
+#include "kit/DialogHost.h"
+#include "pages/setting/storage/MigrationPaths.h"
+#include "pages/setting/storage/ProgressDialogWidget.h"
+#include "pages/setting/storage/StorageMigration.h"
+#include "platform/FolderWalk.h"
+#include "services/LangTranslations.h"
+#include "services/PageBaseLogic.h"
+#include "startup/AppWiring.h"
+#include "store/HiveUtils.h"
+#include "store/PreferencesHelper.h"
+
+#include "DevnetProcess.h"
+#include "RunTask.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Folder names a shell would take apart; the copy must not.
+const QStringList kOddNames{QStringLiteral("a b"), QStringLiteral("it's \"q\""), QStringLiteral("x & y"),
+                            QStringLiteral("%PATH%"), QStringLiteral("$(touch pwned)"), QStringLiteral("中文 目录")};
+
+void writeFile(const QString &path, qint64 bytes, char fill) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, fill);
+    for (qint64 left = bytes; left > 0; left -= block.size())
+        file.write(block.constData(), qMin<qint64>(left, block.size()));
+}
+
+// A storage folder: many small files spread over folders with odd names, a few large files,
+// and links (to a file outside and to a folder inside) that are copied as links.
+void makeTree(const QString &root, int smallFiles, qint64 largeBytes) {
+    QDir().mkpath(root);
+    for (int i = 0; i < smallFiles; ++i) {
+        const QString folder = root + QLatin1Char('/') + kOddNames.at(i % kOddNames.size()) +
+                               QStringLiteral("/d") + QString::number(i % 17);
+        QDir().mkpath(folder);
+        writeFile(folder + QStringLiteral("/f ") + QString::number(i) + QStringLiteral(".bin"), 100 + i % 900,
+                  char('a' + i % 26));
+    }
+    for (int i = 0; i < 3; ++i)
+        writeFile(root + QStringLiteral("/large") + QString::number(i), largeBytes, char('A' + i));
+    QFile::link(QStringLiteral("/etc/hostname"), root + QStringLiteral("/outside-link"));
+    QFile::link(root + QLatin1Char('/') + kOddNames.first(), root + QStringLiteral("/inside-link"));
+}
+
+// Relative path → size and content hash of every file, and every folder and link.
+QMap<QString, QByteArray> treeDigest(const QString &root) {
+    QMap<QString, QByteArray> digest;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (info.isSymLink()) {
+            digest.insert(rel, "link:" + info.symLinkTarget().toUtf8());
+        } else if (info.isDir()) {
+            digest.insert(rel, "dir");
+        } else {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            digest.insert(rel, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+        }
+    }
+    return digest;
+}
+
+qint64 entries(const QString &root) {
+    FolderWalk::Totals totals;
+    if (!FolderWalk::measure(root, FolderWalk::Detail::CountOnly, totals, nullptr))
+        return -1;
+    return totals.files + totals.folders;
+}
+
+QString engineStoragePath() {
+    DaemonBridge fresh;
+    runTask(fresh.loadDaemonConfig());
+    return fresh.cfgs().storagePath();
+}
+
+// Reopens the stores after another process wrote them.
+void reopenStores() {
+    PreferencesHelper::close();
+    PreferencesHelper::init();
+    HiveUtils::close();
+    HiveUtils::initHive();
+}
+
+QCoro::Task<QString> pickFixed(QString folder) {
+    co_return folder;
+}
+
+ProgressDialogWidget *dialog() {
+    return StorageMigration::instance().progressDialog();
+}
+
+// The child: moves argv[2] to argv[3]/halvoStorage through the dialog and exits with the
+// dialog's final status.
+int runChild(int argc, char **argv) {
+    QApplication app(argc, argv);
+    LangTranslations::instance();
+    PreferencesHelper::init();
+    HiveUtils::initHive();
+    AppWiring::install();
+    DaemonBridge bridge;
+    runTask(bridge.loadDaemonConfig());
+    StorageMigration::setBridge(&bridge);
+    const QString folder = QString::fromLocal8Bit(argv[3]);
+    StorageMigration::setFolderPicker([folder] { return pickFixed(folder); });
+    runTask(StorageMigration::instance().onChangePath(nullptr, QString::fromLocal8Bit(argv[2])));
+    if (dialog() == nullptr)
+        return 90;
+    DialogHost::instance()->act(dialog()->dialogId(), QStringLiteral("start"));
+    QObject::connect(dialog(), &ProgressDialogWidget::changed, &app, [] {
+        const int status = dialog()->status();
+        if (status == ProgressDialogWidget::Copied || status == ProgressDialogWidget::Failed)
+            QCoreApplication::exit(status);
+    });
+    return app.exec();
+}
+
+} // namespace
+
+class TstMigration : public QObject {
+    Q_OBJECT
+
+    DevnetProcess _devnet;
+    QTemporaryDir _root;
+    std::unique_ptr<DaemonBridge> _bridge;
+    QString _old;
+    QMap<QString, QByteArray> _digest;
+
+    void pointNodeAt(const QString &path) {
+        _bridge->cfgs().setStoragePath(path);
+        QCOMPARE(runTask(_bridge->writeDaemonCfgs()), 0);
+        runTask(_bridge->loadDaemonConfig());
+    }
+    QString pick(const QString &name) {
+        const QString folder = _root.filePath(name);
+        StorageMigration::setFolderPicker([folder] { return pickFixed(folder); });
+        return folder;
+    }
+    // Opens the progress dialog for a move of the storage into `name`/halvoStorage.
+    bool openFor(const QString &name) {
+        QDir().mkpath(pick(name));
+        runTask(StorageMigration::instance().onChangePath(nullptr, _old));
+        return dialog() != nullptr && DialogHost::instance()->isOpen(dialog()->dialogId());
+    }
+    QString target(const QString &name) const {
+        return QDir(_root.filePath(name)).filePath(QStringLiteral("halvoStorage"));
+    }
+    int runChildMigration(const QString &name, qint64 fileSizeLimit, bool killMidCopy) {
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--migrate"), _old, _root.filePath(name)});
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (fileSizeLimit > 0) {
+            child.setChildProcessModifier([fileSizeLimit] {
+                // The copy meets a full disk: writes beyond the limit fail.
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        child.start();
+        if (!child.waitForStarted())
+            return -1;
+        if (killMidCopy) {
+            const QString copy = target(name);
+            QTRY_VERIFY2_WITH_TIMEOUT(entries(copy) > 20, "the copy never began", 60000);
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        child.waitForFinished(180000);
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -9;
+    }
+
+private slots:
+    void initTestCase() {
+        LangTranslations::instance();
+        PreferencesHelper::init();
+        HiveUtils::initHive();
+        AppWiring::install();
+        PageBaseLogic::setRestartApplication([] {});
+        QVERIFY(_root.isValid());
+        QVERIFY2(_devnet.start({QStringLiteral("--seed"), QStringLiteral("7")}), qPrintable(_devnet.errorText()));
+        _bridge = std::make_unique<DaemonBridge>();
+        runTask(_bridge->loadDaemonConfig());
+        _bridge->cfgs().setLocatorURL(_devnet.base() + QStringLiteral("/ap/hk-1"));
+        StorageMigration::setBridge(_bridge.get());
+        _old = _root.filePath(QStringLiteral("old/halvoStorage"));
+        // Large enough that a copy can be caught running.
+        makeTree(_old, 3000, 120ll * 1024 * 1024);
+        _digest = treeDigest(_old);
+        pointNodeAt(_old);
+    }
+    void cleanup() {
+        DialogHost::instance()->closeAll();
+        if (dialog() != nullptr)
+            delete dialog();
+        ::signal(SIGXFSZ, SIG_DFL);
+    }
+    void cleanupTestCase() {
+        runTask(NativeL2::instance().jsonCall(QStringLiteral(R"({"method":"stopDaemon","JSONParams":""})")));
+        StorageMigration::setBridge(nullptr);
+    }
+
+    // Each refusal names its reason and leaves no folder behind; odd but sound folders pass.
+    void pickedFolderIsChecked_data() {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("tip");
+        const QString none;
+        QTest::newRow("same folder") << "old" << "The selected path is the same as the old path. Please choose a different path";
+        QTest::newRow("inside the old folder") << "old/halvoStorage" << "The selected path is within the old path. Please choose a different path";
+        QTest::newRow("link to the old folder") << "link-to-old" << "The selected path is within the old path. Please choose a different path";
+        QTest::newRow("holds halvoStorage") << "busy" << "There is already an old halvoStorage file in the selected path. Please choose a different file path";
+        QTest::newRow("read-only") << "read-only" << "The selected folder cannot be written. Please choose a different path";
+        QTest::newRow("beside, sharing a prefix") << "old/halvoStorage2" << none;
+        QTest::newRow("text prefix only") << "old2" << none;
+        QTest::newRow("shell characters") << "a b 'q' \"q\" & %VAR% $(touch x) 中文" << none;
+        QTest::newRow("250+ characters") << QString(130, QLatin1Char('L')) + "/" + QString(130, QLatin1Char('M')) << none;
+    }
+    void pickedFolderIsChecked() {
+        QFETCH(QString, picked);
+        QFETCH(QString, tip);
+        const QString folder = _root.filePath(picked);
+        QDir().mkpath(folder);
+        if (picked == QLatin1String("link-to-old")) {
+            QDir().rmdir(folder);
+            QVERIFY(QFile::link(_old, folder));
+        }
+        if (picked == QLatin1String("busy"))
+            QDir().mkpath(folder + QStringLiteral("/halvoStorage"));
+        if (picked == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not bind the superuser");
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        pick(picked);
+        const QString newPath = runTask(StorageMigration::instance().selectFolder());
+        QCOMPARE(QFileInfo(newPath).fileName(), QStringLiteral("halvoStorage"));
+        QCOMPARE(runTask(StorageMigration::instance().refusal(newPath, _old)), tip);
+        QCOMPARE(entries(_old), qint64(_digest.size() - 2)); // links are not counted
+    }
+
+    // Components, not text prefixes, decide what lies within.
+    void withinComparesComponents_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("within");
+        QTest::newRow("same") << "/d/halvoStorage" << "/d/halvoStorage" << true;
+        QTest::newRow("below") << "/d/halvoStorage/halvoStorage" << "/d/halvoStorage" << true;
+        QTest::newRow("sibling with prefix") << "/d/halvoStorage2/halvoStorage" << "/d/halvoStorage" << false;
+        QTest::newRow("dots") << "/d/x/../halvoStorage/./a" << "/d//halvoStorage/" << true;
+        QTest::newRow("parent") << "/d" << "/d/halvoStorage" << false;
+    }
+    void withinComparesComponents() {
+        QFETCH(QString, path);
+        QFETCH(QString, base);
+        QFETCH(bool, within);
+        QCOMPARE(StorageMigration::isPathWithinBasePath(path, base), within);
+    }
+
+    // Residue is never deleted through a link, above the configured folder or above the other side.
+    void deletionIsRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the configured folder") << "old/halvoStorage" << true;
+        QTest::newRow("a parent of it") << "old" << true;
+        QTest::newRow("a link to it") << "link-to-old" << true;
+        QTest::newRow("a plain residue") << "residue" << false;
+    }
+    void deletionIsRefused() {
+        QFETCH(QString, path);
+        QFETCH(bool, refused);
+        QDir().mkpath(_root.filePath(QStringLiteral("residue")));
+        QVERIFY(!QFileInfo(_root.filePath(QStringLiteral("link-to-old"))).fileName().isEmpty());
+        QFile::link(_old, _root.filePath(QStringLiteral("link-to-old")));
+        QCOMPARE(!MigrationPaths::refuseDeletion(_root.filePath(path), _old, QString()).isEmpty(), refused);
+    }
+
+    // A stop during the copy: the configuration and the old folder stay, the attempt is recorded
+    // as stopped and its partial copy goes at the next start.
+    void stopDuringCopy() {
+        QVERIFY(openFor(QStringLiteral("stop")));
+        const int id = dialog()->dialogId();
+        DialogHost::instance()->act(id, QStringLiteral("start"));
+        QTRY_VERIFY_WITH_TIMEOUT(entries(target(QStringLiteral("stop"))) > 20, 60000);
+        DialogHost::instance()->act(id, QStringLiteral("cancel"));
+        const int confirm = DialogHost::instance()->topmost(DialogKind::ConfirmTip);
+        QVERIFY(confirm != 0);
+        DialogHost::instance()->act(confirm, QStringLiteral("confirm"));
+        QVERIFY(!DialogHost::instance()->isOpen(id));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Stopped), 60000);
+        QTRY_COMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QStringLiteral("cancel"));
+        const TableHistory record = HiveUtils::historyGetList().constFirst();
+        QCOMPARE(record.status, false);
+        QCOMPARE(record.freeStatus, 1);
+        QCOMPARE(engineStoragePath(), _old);
+        QCOMPARE(treeDigest(_old), _digest);
+
+        runTask(StorageMigration::clearStorage());
+        QVERIFY(!QFileInfo::exists(target(QStringLiteral("stop"))));
+        QCOMPARE(HiveUtils::historyGetList().constFirst().freeStatus, 0);
+        QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
+    }
+
+    // The target fills up: the copy fails, the partial copy goes at once, the configuration
+    // stays; the retry on a disk with room completes.
+    void fullDiskThenRetry() {
+        QVERIFY(openFor(QStringLiteral("retry")));
+        const int id = dialog()->dialogId();
+        // Every file the copy writes may hold 1 MB at most (the large files cannot).
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit{1024 * 1024, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        DialogHost::instance()->act(id, QStringLiteral("start"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target(QStringLiteral("retry"))), 10000);
+        QTest::qWait(200); // the copy has been started with the limit
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Failed), 120000);
+        QCOMPARE(engineStoragePath(), _old);
+        QTRY_VERIFY(!QFileInfo::exists(target(QStringLiteral("retry"))));
+        QTRY_COMPARE(HiveUtils::historyGetList().constFirst().freeStatus, 0);
+        QCOMPARE(HiveUtils::historyGetList().constFirst().status, false);
+
+        DialogHost::instance()->act(id, QStringLiteral("retry"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Copied), 120000);
+        QCOMPARE(treeDigest(target(QStringLiteral("retry"))), _digest);
+        QCOMPARE(engineStoragePath(), target(QStringLiteral("retry")));
+        // The old folder goes once the switch is written; then the storage is moved back for
+        // the tests that follow.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(_old), 60000);
+        QTRY_COMPARE(HiveUtils::historyGetList().constFirst().freeStatus, 0);
+        QVERIFY(QDir().rename(target(QStringLiteral("retry")), _old));
+        pointNodeAt(_old);
+    }
+
+    // A client killed mid-copy: at its next start nothing is lost, the partial copy is gone
+    // and the configuration is still on the old folder.
+    void killedMidCopyThenStarted() {
+        QCOMPARE(runChildMigration(QStringLiteral("killed"), 0, true), -9);
+        reopenStores();
+        QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QStringLiteral("copying"));
+        runTask(_bridge->loadDaemonConfig());
+        runTask(StorageMigration::clearStorage());
+        QVERIFY(!QFileInfo::exists(target(QStringLiteral("killed"))));
+        QCOMPARE(engineStoragePath(), _old);
+        QCOMPARE(treeDigest(_old), _digest);
+        QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
+    }
+
+    // A client whose writes meet a full disk: it reports the failure and leaves nothing behind.
+    void childOnFullDiskFails() {
+        QCOMPARE(runChildMigration(QStringLiteral("full"), 4 * 1024 * 1024, false),
+                 int(ProgressDialogWidget::Failed));
+        reopenStores();
+        runTask(_bridge->loadDaemonConfig());
+        QVERIFY(!QFileInfo::exists(target(QStringLiteral("full"))));
+        QCOMPARE(engineStoragePath(), _old);
+        QCOMPARE(treeDigest(_old), _digest);
+        QCOMPARE(HiveUtils::historyGetList().constFirst().status, false);
+    }
+
+    // The whole move: a node that runs is stopped first, the copy is checked, the configuration
+    // switched, the record written, the old folder deleted and the node started again.
+    void fullMigrationRestartsTheNode() {
+        runTask(_bridge->startDaemon());
+        QTRY_VERIFY_WITH_TIMEOUT(_bridge->running, 30000);
+        const QString name = QStringLiteral("new & 'q' 中文");
+        QDir().mkpath(pick(name));
+        runTask(StorageMigration::instance().onChangePath(nullptr, _old));
+        const int sheet = DialogHost::instance()->topmost(DialogKind::ActionRun);
+        QVERIFY(sheet != 0);
+        DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 30000);
+        QVERIFY(!_bridge->running);
+        const int id = dialog()->dialogId();
+        DialogHost::instance()->act(id, QStringLiteral("start"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Copied), 120000);
+        QCOMPARE(dialog()->progress(), 1.0);
+        QCOMPARE(treeDigest(target(name)), _digest);
+        QCOMPARE(engineStoragePath(), target(name));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(_old), 60000);
+        QVERIFY(QFileInfo::exists(QFileInfo(_old).path())); // only the named folder went
+        QTRY_COMPARE(HiveUtils::historyGetList().constFirst().freeStatus, 0);
+        const TableHistory record = HiveUtils::historyGetList().constFirst();
+        QCOMPARE(record.status, true);
+        QCOMPARE(record.oldPath, _old);
+        QCOMPARE(record.newPath, target(name));
+        QCOMPARE(record.size, QStringLiteral("0KB"));
+
+        DialogHost::instance()->act(id, QStringLiteral("done"));
+        QTRY_VERIFY_WITH_TIMEOUT(_bridge->running, 60000);
+    }
+};
+
+int main(int argc, char **argv) {
+    if (argc >= 4 && QByteArray(argv[1]) == "--migrate")
+        return runChild(argc, argv);
+    QApplication app(argc, argv);
+    TstMigration test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_migration.moc"
