@@ -86,7 +86,8 @@ QCoro::Task<> runMove(Run *run, QString source) {
     }
     QObject::connect(dialog, &ProgressDialogWidget::changed, run->loop, [run, dialog] {
         const int now = dialog->status();
-        if (run->status == 0 && (now == ProgressDialogWidget::Copied || now == ProgressDialogWidget::Failed)) {
+        if (run->status == 0 &&
+            (now == ProgressDialogWidget::Copied || now == ProgressDialogWidget::Failed)) {
             run->moveSeconds = run->clock.elapsed() / 1000.0;
             run->cpu = cpuSeconds() - run->cpu;
             run->samples = dialog->samples();
@@ -128,7 +129,8 @@ int main(int argc, char **argv) {
     dropCaches();
     QElapsedTimer clock;
     clock.start();
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-R"), source, work.filePath(QStringLiteral("cp-copy"))});
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-R"), source, work.filePath(QStringLiteral("cp-copy"))});
     const double cpSeconds = clock.elapsed() / 1000.0;
     QDir(work.filePath(QStringLiteral("cp-copy"))).removeRecursively();
 
@@ -154,8 +156,8 @@ int main(int argc, char **argv) {
     std::printf("cp -R %.2f s, migration %.2f s (status %d, %d progress walks)\n", cpSeconds, run.moveSeconds,
                 run.status, run.samples);
     bench::figure("migration_vs_cp", cpSeconds > 0 ? run.moveSeconds / cpSeconds : 0, "x", "<=", 1.15);
-    bench::figure("migration_client_cpu", run.moveSeconds > 0 ? 100.0 * run.cpu / run.moveSeconds : 0, "%", "<",
-                  5);
+    bench::figure("migration_client_cpu", run.moveSeconds > 0 ? 100.0 * run.cpu / run.moveSeconds : 0, "%",
+                  "<", 5);
     StorageMigration::setBridge(nullptr);
     return run.status == ProgressDialogWidget::Copied ? 0 : 1;
 }

@@ -34,8 +34,9 @@
 namespace {
 
 // Folder names a shell would take apart; the copy must not.
-const QStringList kOddNames{QStringLiteral("a b"), QStringLiteral("it's \"q\""), QStringLiteral("x & y"),
-                            QStringLiteral("%PATH%"), QStringLiteral("$(touch pwned)"), QStringLiteral("中文 目录")};
+const QStringList kOddNames{
+    QStringLiteral("a b"),    QStringLiteral("it's \"q\""),     QStringLiteral("x & y"),
+    QStringLiteral("%PATH%"), QStringLiteral("$(touch pwned)"), QStringLiteral("中文 目录")};
 
 void writeFile(const QString &path, qint64 bytes, char fill) {
     QFile file(path);
@@ -201,7 +202,8 @@ private slots:
         AppWiring::install();
         PageBaseLogic::setRestartApplication([] {});
         QVERIFY(_root.isValid());
-        QVERIFY2(_devnet.start({QStringLiteral("--seed"), QStringLiteral("7")}), qPrintable(_devnet.errorText()));
+        QVERIFY2(_devnet.start({QStringLiteral("--seed"), QStringLiteral("7")}),
+                 qPrintable(_devnet.errorText()));
         _bridge = std::make_unique<DaemonBridge>();
         runTask(_bridge->loadDaemonConfig());
         _bridge->cfgs().setLocatorURL(_devnet.base() + QStringLiteral("/ap/hk-1"));
@@ -228,15 +230,25 @@ private slots:
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("tip");
         const QString none;
-        QTest::newRow("same folder") << "old" << "The selected path is the same as the old path. Please choose a different path";
-        QTest::newRow("inside the old folder") << "old/halvoStorage" << "The selected path is within the old path. Please choose a different path";
-        QTest::newRow("link to the old folder") << "link-to-old" << "The selected path is within the old path. Please choose a different path";
-        QTest::newRow("holds halvoStorage") << "busy" << "There is already an old halvoStorage file in the selected path. Please choose a different file path";
-        QTest::newRow("read-only") << "read-only" << "The selected folder cannot be written. Please choose a different path";
+        QTest::newRow("same folder")
+            << "old"
+            << "The selected path is the same as the old path. Please choose a different path";
+        QTest::newRow("inside the old folder")
+            << "old/halvoStorage"
+            << "The selected path is within the old path. Please choose a different path";
+        QTest::newRow("link to the old folder")
+            << "link-to-old"
+            << "The selected path is within the old path. Please choose a different path";
+        QTest::newRow("holds halvoStorage") << "busy"
+                                            << "There is already an old halvoStorage file in the selected "
+                                               "path. Please choose a different file path";
+        QTest::newRow("read-only") << "read-only"
+                                   << "The selected folder cannot be written. Please choose a different path";
         QTest::newRow("beside, sharing a prefix") << "old/halvoStorage2" << none;
         QTest::newRow("text prefix only") << "old2" << none;
         QTest::newRow("shell characters") << "a b 'q' \"q\" & %VAR% $(touch x) 中文" << none;
-        QTest::newRow("250+ characters") << QString(130, QLatin1Char('L')) + "/" + QString(130, QLatin1Char('M')) << none;
+        QTest::newRow("250+ characters")
+            << QString(130, QLatin1Char('L')) + "/" + QString(130, QLatin1Char('M')) << none;
     }
     void pickedFolderIsChecked() {
         QFETCH(QString, picked);
@@ -266,11 +278,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("base");
         QTest::addColumn<bool>("within");
-        QTest::newRow("same") << "/d/halvoStorage" << "/d/halvoStorage" << true;
-        QTest::newRow("below") << "/d/halvoStorage/halvoStorage" << "/d/halvoStorage" << true;
-        QTest::newRow("sibling with prefix") << "/d/halvoStorage2/halvoStorage" << "/d/halvoStorage" << false;
-        QTest::newRow("dots") << "/d/x/../halvoStorage/./a" << "/d//halvoStorage/" << true;
-        QTest::newRow("parent") << "/d" << "/d/halvoStorage" << false;
+        QTest::newRow("same") << "/d/halvoStorage"
+                              << "/d/halvoStorage" << true;
+        QTest::newRow("below") << "/d/halvoStorage/halvoStorage"
+                               << "/d/halvoStorage" << true;
+        QTest::newRow("sibling with prefix") << "/d/halvoStorage2/halvoStorage"
+                                             << "/d/halvoStorage" << false;
+        QTest::newRow("dots") << "/d/x/../halvoStorage/./a"
+                              << "/d//halvoStorage/" << true;
+        QTest::newRow("parent") << "/d"
+                                << "/d/halvoStorage" << false;
     }
     void withinComparesComponents() {
         QFETCH(QString, path);

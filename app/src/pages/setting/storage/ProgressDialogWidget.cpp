@@ -249,13 +249,13 @@ void ProgressDialogWidget::publish() {
     if (_dialogId == 0)
         return;
     const qint64 left = qMax<qint64>(0, _totalItems - _copiedItems);
-    DialogHost::instance()->update(
-        _dialogId, {{QStringLiteral("status"), _status},
-                    {QStringLiteral("progress"), _progress},
-                    {QStringLiteral("sizeGB"), QString::number(_sizeGB, 'f', 2)},
-                    {QStringLiteral("oldPath"), QDir::toNativeSeparators(_oldPath)},
-                    {QStringLiteral("targetPath"), QDir::toNativeSeparators(_targetPath)},
-                    {QStringLiteral("speedText"), _speedText},
-                    {QStringLiteral("etaText"), _etaText},
-                    {QStringLiteral("itemsLeft"), left}});
+    DialogHost::instance()->update(_dialogId,
+                                   {{QStringLiteral("status"), _status},
+                                    {QStringLiteral("progress"), _progress},
+                                    {QStringLiteral("sizeGB"), QString::number(_sizeGB, 'f', 2)},
+                                    {QStringLiteral("oldPath"), QDir::toNativeSeparators(_oldPath)},
+                                    {QStringLiteral("targetPath"), QDir::toNativeSeparators(_targetPath)},
+                                    {QStringLiteral("speedText"), _speedText},
+                                    {QStringLiteral("etaText"), _etaText},
+                                    {QStringLiteral("itemsLeft"), left}});
 }

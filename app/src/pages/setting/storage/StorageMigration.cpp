@@ -135,8 +135,8 @@ std::optional<TableHistory> newestRecord() {
     return std::nullopt;
 }
 
-QCoro::Task<> createRecord(QString hId, QString time, QString size, QString oldPath, QString newPath, bool status,
-                           int freeStatus) {
+QCoro::Task<> createRecord(QString hId, QString time, QString size, QString oldPath, QString newPath,
+                           bool status, int freeStatus) {
     if (!HiveUtils::initialized())
         co_return;
     try {
@@ -202,7 +202,8 @@ QCoro::Task<> StorageMigration::onChangePath(QPointer<QObject> context, QString 
         DialogActionRunHelper::instance()->showBottomSheet(
             [self, context, currentPath] {
                 if (self)
-                    detach(self->stopThenSelect(context, currentPath), self, QStringLiteral("stopThenSelect"));
+                    detach(self->stopThenSelect(context, currentPath), self,
+                           QStringLiteral("stopThenSelect"));
             },
             tr("stoppingNodeFirst"), false);
         co_return;
@@ -431,12 +432,13 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
         qDebug().noquote() << "writeDaemonCfgs:" << error.what();
         code = -1;
     }
-    const bool switched = code == 0 && node && node->hasCfgs() &&
-                          MigrationPaths::samePath(node->cfgs().storagePath(), newPath);
+    const bool switched =
+        code == 0 && node && node->hasCfgs() && MigrationPaths::samePath(node->cfgs().storagePath(), newPath);
     if (!switched) {
         if (node && node->hasCfgs())
             node->cfgs().setStoragePath(oldPath);
-        Indicators::instance()->showMessage(tr("saveFailed"), QStringLiteral("exit code ") + QString::number(code));
+        Indicators::instance()->showMessage(tr("saveFailed"),
+                                            QStringLiteral("exit code ") + QString::number(code));
         co_return false;
     }
     co_await setPref(kOldPath, oldPath);
@@ -447,7 +449,8 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
     co_return true;
 }
 
-QCoro::Task<> StorageMigration::_onOverError(int kind, QString oldPath, QString newPath, QString hId, QString time) {
+QCoro::Task<> StorageMigration::_onOverError(int kind, QString oldPath, QString newPath, QString hId,
+                                             QString time) {
     QPointer<StorageMigration> self(this);
     const double bytes = co_await NativeTool::getFolderSize(newPath, QStringLiteral("bytes"));
     QString size = MigrationPaths::formatBytes(quint64(bytes));
@@ -516,7 +519,8 @@ QCoro::Task<> StorageMigration::restartNode() {
     if (!node)
         co_return;
     PageBaseLogic::DoneFn done = [self] {
-        Indicators::instance()->showMessage(tr("restartingOk"), tr("selectStoragePath") + tr("dataMigration"));
+        Indicators::instance()->showMessage(tr("restartingOk"),
+                                            tr("selectStoragePath") + tr("dataMigration"));
         if (self)
             emit self->storagePathChanged();
     };
