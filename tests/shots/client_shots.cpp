@@ -3,7 +3,7 @@
 //
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
-//           settings-about, update-dialog, update-progress, logs
+//           settings-about, update-dialog, update-progress, logs, migration-progress
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -317,6 +317,27 @@ bool shootLogs(QQuickWindow *window, const QString &path) {
     waitMs(300);
     return saved;
 }
+
+// migration-progress: the storage migration's dialog mid-copy, with the speed and the
+// estimate showing (the dialog's own view, fed the figures of a running copy).
+bool shootMigrationProgress(QQuickWindow *window, const QString &path) {
+    const int id = DialogHost::instance()->open(
+        DialogKind::MigrationProgress,
+        {{QStringLiteral("status"), 1},
+         {QStringLiteral("progress"), 0.42},
+         {QStringLiteral("sizeGB"), QStringLiteral("12.34")},
+         {QStringLiteral("oldPath"), QStringLiteral("/home/member/halvoStorage")},
+         {QStringLiteral("targetPath"), QStringLiteral("/media/data disk/halvoStorage")},
+         {QStringLiteral("speedText"), QStringLiteral("86.25 M/s")},
+         {QStringLiteral("etaText"), QStringLiteral("1.41 分钟")},
+         {QStringLiteral("itemsLeft"), 5812}},
+        {});
+    waitMs(800);
+    const bool saved = save(window, path);
+    DialogHost::instance()->close(id);
+    waitMs(300);
+    return saved;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -333,7 +354,7 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
                             QStringLiteral("home-running"),  QStringLiteral("settings-about"),
                             QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
-                            QStringLiteral("logs")};
+                            QStringLiteral("logs"),          QStringLiteral("migration-progress")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -383,6 +404,8 @@ int main(int argc, char *argv[]) {
             ok = shootUpdateProgress(window, path);
         else if (state == QLatin1String("logs"))
             ok = shootLogs(window, path);
+        else if (state == QLatin1String("migration-progress"))
+            ok = shootMigrationProgress(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;
