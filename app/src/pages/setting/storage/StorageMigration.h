@@ -26,6 +26,7 @@ class StorageMigration : public QObject {
     Q_OBJECT
 public:
     static StorageMigration &instance();
+    ~StorageMigration() override;
 
     // The "Change" button of the storage pane; `currentPath` is the storage path it shows.
     // `context` is the pane: while it exists the pane is shown.
@@ -68,7 +69,6 @@ signals:
 private:
     friend class ServiceRegistry; // makes the one instance of the run
     StorageMigration();
-    ~StorageMigration() override;
 
     QCoro::Task<> runAttempt(QString oldPath, QString newPath, QString target, double sizeGB, bool retry);
     QCoro::Task<> stopThenSelect(QPointer<QObject> context, QString currentPath);
