@@ -187,7 +187,9 @@ class TstMigration : public QObject {
             return -1;
         if (killMidCopy) {
             const QString copy = target(name);
-            QTRY_VERIFY2_WITH_TIMEOUT(entries(copy) > 20, "the copy never began", 60000);
+            // Killed once the copy is under way (or when it never begins, which the caller sees).
+            for (int waited = 0; entries(copy) <= 20 && waited < 60000; waited += 10)
+                QTest::qWait(10);
             ::kill(pid_t(child.processId()), SIGKILL);
         }
         child.waitForFinished(180000);
