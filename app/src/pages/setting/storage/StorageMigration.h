@@ -9,7 +9,7 @@
 
 class DaemonBridge;
 class PageBaseLogic;
-class ProgressDialogWidget;
+#include "pages/setting/storage/ProgressDialogWidget.h"
 
 // Moving the node's contributed storage to another folder. The storage pane's "Change" hands
 // over to it; it lets the member pick a folder, refuses one that cannot hold the storage, asks
