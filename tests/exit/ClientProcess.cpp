@@ -68,7 +68,10 @@ bool ClientProcess::waitForEnd(int limitMs) {
 }
 
 void ClientProcess::signal(int signalNumber) {
-    ::kill(static_cast<pid_t>(_process.processId()), signalNumber);
+    // Only a running client: a pid of 0 would name this whole process group.
+    const qint64 pid = _process.processId();
+    if (_process.state() != QProcess::NotRunning && pid > 0)
+        ::kill(static_cast<pid_t>(pid), signalNumber);
 }
 
 QByteArray ClientProcess::faultReport() {

@@ -190,7 +190,10 @@ class TstMigration : public QObject {
             // Killed once the copy is under way (or when it never begins, which the caller sees).
             for (int waited = 0; entries(copy) <= 20 && waited < 60000; waited += 10)
                 QTest::qWait(10);
-            ::kill(pid_t(child.processId()), SIGKILL);
+            // Only a child that still runs: a pid of 0 would name this whole process group.
+            const qint64 pid = child.processId();
+            if (child.state() == QProcess::Running && pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
         }
         child.waitForFinished(180000);
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -9;

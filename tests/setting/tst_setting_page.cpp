@@ -146,7 +146,7 @@ void TestSettingPage::aboutChecksElevenTimes() {
                       ->findChild<SettingAboutState *>(QStringLiteral("aboutState"));
     QVERIFY(about != nullptr);
     int answers = 0;
-    connect(&manager, &AppInfoManager::changed, this, [&answers] { ++answers; });
+    connect(about, &SettingAboutState::checked, this, [&answers] { ++answers; });
 
     // The first check: running the newest version, the grey button.
     QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);

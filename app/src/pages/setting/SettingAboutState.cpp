@@ -38,6 +38,7 @@ QCoro::Task<> SettingAboutState::_getAppInfo() {
     const bool answered = co_await AppInfoManager::instance().getNewVer();
     if (!self || !answered)
         co_return;
+    emit checked();
     const bool newer = AppInfoManager::instance().hasNewVersion();
     if (newer != _hasNewVersion) {
         _hasNewVersion = newer;

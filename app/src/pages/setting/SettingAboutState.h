@@ -33,6 +33,8 @@ signals:
     void hasNewVersionChanged();
     void checkCountChanged();
     void intervalChanged();
+    // One of the pane's checks has its answer.
+    void checked();
 
 private:
     void onTick();
