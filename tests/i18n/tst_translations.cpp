@@ -58,7 +58,8 @@ private slots:
         const QStringList own{"deviceIdAfterFirstStart", "settingPaneComing", "fontCredit",
                               "logsUnreadableLines", "logsNoMatch", "logsEmptyFile", "logsNoFiles",
                               "logsFilterHint", "logsLevelAll", "logsLevelInfo", "logsLevelWarning",
-                              "logsLevelError", "logsRefresh"};
+                              "logsLevelError", "logsRefresh", "historySuccess", "historyFailure",
+                              "historyToBeReleased", "historyReleasing", "historyReleaseFailed"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());
