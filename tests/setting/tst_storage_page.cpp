@@ -56,8 +56,12 @@ class TestStoragePage : public QObject {
     }
     static PageSettingStorageLogic *logic() { return ServiceRegistry::find<PageSettingStorageLogic>(); }
     static PageSettingStorageState *state() { return logic()->pageState(); }
-    static QString tip() { return DialogTipHelper::instance()->showing() ? DialogTipHelper::instance()->msg() : QString(); }
-    QStringList sheetTexts(const char *name) { return QmlTree::texts(QmlTree::find(_root.get(), QString::fromLatin1(name))); }
+    static QString tip() {
+        return DialogTipHelper::instance()->showing() ? DialogTipHelper::instance()->msg() : QString();
+    }
+    QStringList sheetTexts(const char *name) {
+        return QmlTree::texts(QmlTree::find(_root.get(), QString::fromLatin1(name)));
+    }
     // Sets the range by hand: used capacity and upper bound.
     static void setRange(double used, double max) {
         state()->setUsedGB(used);
@@ -157,18 +161,50 @@ void TestStoragePage::sizeEntry_data() {
     QTest::addColumn<QString>("tipText");
     const QString max = "The maximum value of storage space cannot exceed";
     const QString min = "The minimum value of storage space cannot be less than";
-    QTest::newRow("empty") << 12.5 << 100.0 << "" << "" << "" << "";
-    QTest::newRow("zero") << 12.5 << 100.0 << "0" << "" << "" << "";
-    QTest::newRow("leading zeros") << 2.0 << 100.0 << "007" << "7" << "7" << "";
-    QTest::newRow("letters") << 12.5 << 100.0 << "abc" << "" << "" << "";
-    QTest::newRow("letters among digits") << 12.5 << 100.0 << "2a0" << "20" << "20" << "";
-    QTest::newRow("Chinese digits") << 12.5 << 100.0 << "五十" << "" << "" << "";
-    QTest::newRow("full-width digits") << 12.5 << 100.0 << "５０" << "" << "" << "";
-    QTest::newRow("below used") << 12.5 << 100.0 << "10" << "10" << "13" << min + "12.5GB";
-    QTest::newRow("above max") << 12.5 << 2048.0 << "3000" << "3000" << "2048" << max + "2048.0GB";
-    QTest::newRow("above a decimal max") << 12.34 << 520.67 << "600" << "600" << "520" << max + "520.67GB";
-    QTest::newRow("below 2") << 1.0 << 100.0 << "1" << "1" << "2" << min + "2GB";
-    QTest::newRow("in range") << 12.5 << 100.0 << "50" << "50" << "50" << "";
+    QTest::newRow("empty") << 12.5 << 100.0 << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("zero") << 12.5 << 100.0 << "0"
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("leading zeros") << 2.0 << 100.0 << "007"
+                                   << "7"
+                                   << "7"
+                                   << "";
+    QTest::newRow("letters") << 12.5 << 100.0 << "abc"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("letters among digits") << 12.5 << 100.0 << "2a0"
+                                          << "20"
+                                          << "20"
+                                          << "";
+    QTest::newRow("Chinese digits") << 12.5 << 100.0 << "五十"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("full-width digits") << 12.5 << 100.0 << "５０"
+                                       << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("below used") << 12.5 << 100.0 << "10"
+                                << "10"
+                                << "13" << min + "12.5GB";
+    QTest::newRow("above max") << 12.5 << 2048.0 << "3000"
+                               << "3000"
+                               << "2048" << max + "2048.0GB";
+    QTest::newRow("above a decimal max") << 12.34 << 520.67 << "600"
+                                         << "600"
+                                         << "520" << max + "520.67GB";
+    QTest::newRow("below 2") << 1.0 << 100.0 << "1"
+                             << "1"
+                             << "2" << min + "2GB";
+    QTest::newRow("in range") << 12.5 << 100.0 << "50"
+                              << "50"
+                              << "50"
+                              << "";
 }
 
 void TestStoragePage::sizeEntry() {
@@ -204,7 +240,8 @@ void TestStoragePage::saveRefusals_data() {
                                << "The maximum value of storage space cannot exceed100.0GB";
     QTest::newRow("below used") << "10" << 12.5 << 100.0
                                 << "The minimum value of storage space cannot be less than12.5GB";
-    QTest::newRow("below 2") << "1" << 0.5 << 100.0 << "The minimum value of storage space cannot be less than2GB";
+    QTest::newRow("below 2") << "1" << 0.5 << 100.0
+                             << "The minimum value of storage space cannot be less than2GB";
 }
 
 void TestStoragePage::saveRefusals() {
@@ -304,7 +341,8 @@ void TestStoragePage::refusalInChinese_data() {
     const QString daily = "request free up disk error Less than 1 days have passed since the last release";
     const QString other = "Free up disk space task is in progress";
     QTest::newRow("zh stopped") << stopped << true << 1906 << "请先启动节点服务";
-    QTest::newRow("zh once a day") << daily << true << 1907 << "距上次发起存储清理请求的时间不足一天，请晚点再试";
+    QTest::newRow("zh once a day") << daily << true << 1907
+                                   << "距上次发起存储清理请求的时间不足一天，请晚点再试";
     QTest::newRow("zh other") << other << true << 1906 << other;
     QTest::newRow("en stopped") << stopped << false << 1906 << stopped;
     QTest::newRow("en once a day") << daily << false << 1906 << daily;
@@ -337,9 +375,11 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     QVERIFY(!bridge.running);
     QmlTree::click(QmlTree::find(_root.get(), "releaseButton"));
     QTRY_VERIFY(DialogActionRunHelper::instance()->isShowing());
-    QVERIFY2(sheetTexts("ActionRunSheet").contains("Releasing space requires starting and running the node first"),
-             qPrintable(sheetTexts("ActionRunSheet").join(" | ")));
-    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::ActionRun), QStringLiteral("cancel"));
+    QVERIFY2(
+        sheetTexts("ActionRunSheet").contains("Releasing space requires starting and running the node first"),
+        qPrintable(sheetTexts("ActionRunSheet").join(" | ")));
+    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::ActionRun),
+                                QStringLiteral("cancel"));
     QTRY_VERIFY(!DialogActionRunHelper::instance()->isShowing());
 
     // "Save" while stopped: the sheet; Confirm starts the node, writes the size and restarts.
@@ -348,9 +388,10 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     QTRY_VERIFY(DialogActionRunHelper::instance()->isShowing());
     QVERIFY2(sheetTexts("ActionRunSheet").contains("Start node and continue"),
              qPrintable(sheetTexts("ActionRunSheet").join(" | ")));
-    QVERIFY(sheetTexts("ActionRunSheet").contains(
-        "After modifying the maximum contribution storage space, the node will  start"));
-    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::ActionRun), QStringLiteral("confirm"));
+    QVERIFY(sheetTexts("ActionRunSheet")
+                .contains("After modifying the maximum contribution storage space, the node will  start"));
+    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::ActionRun),
+                                QStringLiteral("confirm"));
     QTRY_VERIFY_WITH_TIMEOUT(QmlTree::find(_root.get(), "SuccessfullyFailureSheet"), 60000);
     QVERIFY2(sheetTexts("SuccessfullyFailureSheet").contains("Modified successfully"),
              qPrintable(sheetTexts("SuccessfullyFailureSheet").join(" | ")));
@@ -392,8 +433,9 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     QTRY_VERIFY(QmlTree::find(_root.get(), "ErrorSheet"));
     const QStringList error = sheetTexts("ErrorSheet");
     QVERIFY2(error.contains("[1906]"), qPrintable(error.join(" | ")));
-    QVERIFY2(error.contains("[request free up disk error Less than 1 days have passed since the last release]"),
-             qPrintable(error.join(" | ")));
+    QVERIFY2(
+        error.contains("[request free up disk error Less than 1 days have passed since the last release]"),
+        qPrintable(error.join(" | ")));
     QCOMPARE(state()->releaseState(), 0);
     QVERIFY(!logic()->releasePolling());
     DialogHost::instance()->closeAll();
@@ -415,16 +457,22 @@ void TestStoragePage::historyRows_data() {
     QTest::addColumn<bool>("link");
     QTest::newRow("partial copy, first row") << 0 << "12.00GB" << false << 1 << false << "12.00GB"
                                              << "(To be released..)" << true;
-    QTest::newRow("old folder gone") << 0 << "0KB" << true << 0 << false << "0KB" << "" << false;
-    QTest::newRow("0.0 is nothing") << 0 << "0.0" << true << 1 << false << "0KB" << "" << false;
-    QTest::newRow("releasing") << 0 << "3.00GB" << true << 2 << false << "3.00GB" << "(Releasing..)" << true;
+    QTest::newRow("old folder gone") << 0 << "0KB" << true << 0 << false << "0KB"
+                                     << "" << false;
+    QTest::newRow("0.0 is nothing") << 0 << "0.0" << true << 1 << false << "0KB"
+                                    << "" << false;
+    QTest::newRow("releasing") << 0 << "3.00GB" << true << 2 << false << "3.00GB"
+                               << "(Releasing..)" << true;
     QTest::newRow("failed, something left") << 0 << "1.00MB" << true << 3 << false << "1.00MB"
                                             << "(Release failed..)" << true;
-    QTest::newRow("failed, nothing left, en") << 0 << "0KB" << true << 3 << false << "0KB" << "(Release failed..)"
-                                              << false;
-    QTest::newRow("failed, nothing left, zh") << 0 << "0KB" << true << 3 << true << "0KB" << "" << false;
-    QTest::newRow("second row has no label") << 1 << "12.00GB" << false << 1 << false << "12.00GB" << "" << true;
-    QTest::newRow("second row, failed") << 1 << "5.00GB" << true << 3 << false << "5.00GB" << "" << true;
+    QTest::newRow("failed, nothing left, en") << 0 << "0KB" << true << 3 << false << "0KB"
+                                              << "(Release failed..)" << false;
+    QTest::newRow("failed, nothing left, zh") << 0 << "0KB" << true << 3 << true << "0KB"
+                                              << "" << false;
+    QTest::newRow("second row has no label") << 1 << "12.00GB" << false << 1 << false << "12.00GB"
+                                             << "" << true;
+    QTest::newRow("second row, failed") << 1 << "5.00GB" << true << 3 << false << "5.00GB"
+                                        << "" << true;
 }
 
 void TestStoragePage::historyRows() {
@@ -436,8 +484,12 @@ void TestStoragePage::historyRows() {
     QFETCH(QString, sizeText);
     QFETCH(QString, label);
     QFETCH(bool, link);
-    const QVariantMap record{{"time", "2024-05-01 10:00:00"}, {"size", size},        {"oldPath", "/a"},
-                             {"newPath", "/b"},               {"status", status},    {"freeStatus", freeStatus}};
+    const QVariantMap record{{"time", "2024-05-01 10:00:00"},
+                             {"size", size},
+                             {"oldPath", "/a"},
+                             {"newPath", "/b"},
+                             {"status", status},
+                             {"freeStatus", freeStatus}};
     // The label texts are looked up, so in Chinese only the rule differs.
     const QVariantMap row = PageHistoryLogic::rowOf(record, index, 0, 0, chinese);
     QCOMPARE(row["sizeText"].toString(), sizeText);
@@ -462,9 +514,10 @@ void TestStoragePage::historyDeleteLink() {
     file.write(QByteArray(4096, 'x'));
     file.close();
     runTask(PreferencesHelper::setString(QStringLiteral("newStorePath"), current));
-    runTask(HiveUtils::historyCreate("1000", "2024-05-01 10:00:00", "0KB", dir.filePath("gone"), dir.filePath("x"),
-                                     true, 0));
-    runTask(HiveUtils::historyCreate("2000", "2024-05-02 10:00:00", "8.00GB", current, dir.filePath("y"), true, 1));
+    runTask(HiveUtils::historyCreate("1000", "2024-05-01 10:00:00", "0KB", dir.filePath("gone"),
+                                     dir.filePath("x"), true, 0));
+    runTask(HiveUtils::historyCreate("2000", "2024-05-02 10:00:00", "8.00GB", current, dir.filePath("y"),
+                                     true, 1));
     runTask(HiveUtils::historyCreate("3000", "2024-05-03 10:00:00", "12.00GB", current, partial, false, 1));
 
     // The link appears with the records.
@@ -478,14 +531,16 @@ void TestStoragePage::historyDeleteLink() {
     QCOMPARE(history->pageState()->records().size(), 3);
     QTRY_VERIFY(QmlTree::find(_root.get(), "historyRow2"));
     const QStringList first = QmlTree::texts(QmlTree::find(_root.get(), "historyRow0"));
-    QVERIFY2(first.contains("2024-05-03 10:00:00") && first.contains("Failure") && first.contains("12.00GB") &&
-                 first.contains("(To be released..)") && first.contains("Delete residual files"),
+    QVERIFY2(first.contains("2024-05-03 10:00:00") && first.contains("Failure") &&
+                 first.contains("12.00GB") && first.contains("(To be released..)") &&
+                 first.contains("Delete residual files"),
              qPrintable(first.join(" | ")));
     QVERIFY(!QmlTree::shown(QmlTree::find(QmlTree::find(_root.get(), "historyRow2"), "deleteLink")));
 
     // The middle one's old folder is where the node stores now: only the toast.
     QmlTree::click(QmlTree::find(QmlTree::find(_root.get(), "historyRow1"), "deleteLink"));
-    QCOMPARE(CustomToast::instance()->message(), QStringLiteral("Currently the target storage path, deletion is prohibited"));
+    QCOMPARE(CustomToast::instance()->message(),
+             QStringLiteral("Currently the target storage path, deletion is prohibited"));
     QVERIFY(QDir(current).exists());
     QCOMPARE(history->pageState()->deleteState(), 0);
 
@@ -496,7 +551,8 @@ void TestStoragePage::historyDeleteLink() {
     QTRY_COMPARE(history->pageState()->records().first().toMap()["size"].toString(), QStringLiteral("0KB"));
     QCOMPARE(history->pageState()->records().first().toMap()["freeStatus"].toInt(), 0);
     const QStringList after = QmlTree::texts(QmlTree::find(_root.get(), "historyRow0"));
-    QVERIFY2(after.contains("0KB") && !after.contains("Delete residual files") && !after.contains("(To be released..)"),
+    QVERIFY2(after.contains("0KB") && !after.contains("Delete residual files") &&
+                 !after.contains("(To be released..)"),
              qPrintable(after.join(" | ")));
 
     // Back to the settings.

@@ -21,7 +21,8 @@ PageHistoryLogic::PageHistoryLogic(QObject *parent) : PageLogic(parent) {
     connect(pageState(), &PageHistoryState::recordsChanged, this, &PageHistoryLogic::refreshRows);
     connect(pageState(), &PageHistoryState::deleteStateChanged, this, &PageHistoryLogic::refreshRows);
     connect(pageState(), &PageHistoryState::deletingIndexChanged, this, &PageHistoryLogic::refreshRows);
-    connect(LocaleController::instance(), &LocaleController::localeChanged, this, &PageHistoryLogic::refreshRows);
+    connect(LocaleController::instance(), &LocaleController::localeChanged, this,
+            &PageHistoryLogic::refreshRows);
     refreshRows();
 }
 
@@ -62,8 +63,10 @@ QVariantMap PageHistoryLogic::rowOf(const QVariantMap &record, int index, int de
     const bool spinning = deletingIndex == index && (deleteState == 2 || freeStatus == 2);
     return {
         {QStringLiteral("time"), record.value(QStringLiteral("time")).toString()},
-        {QStringLiteral("oldPath"), tr("OriginalPath") + QStringLiteral("：") + record.value(QStringLiteral("oldPath")).toString()},
-        {QStringLiteral("newPath"), tr("targetPath") + QStringLiteral("：") + record.value(QStringLiteral("newPath")).toString()},
+        {QStringLiteral("oldPath"),
+         tr("OriginalPath") + QStringLiteral("：") + record.value(QStringLiteral("oldPath")).toString()},
+        {QStringLiteral("newPath"),
+         tr("targetPath") + QStringLiteral("：") + record.value(QStringLiteral("newPath")).toString()},
         {QStringLiteral("statusText"),
          record.value(QStringLiteral("status")).toBool() ? tr("historySuccess") : tr("historyFailure")},
         {QStringLiteral("sizeText"), empty ? QStringLiteral("0KB") : size},

@@ -29,7 +29,8 @@ public:
     // A size text that means nothing is left: "0KB", "0.0KB", "0", "0.0" (and none at all).
     static bool isNULL(const QString &size);
     // The row of `record` at `index` as the page shows it, in the current language.
-    static QVariantMap rowOf(const QVariantMap &record, int index, int deleteState, int deletingIndex, bool chinese);
+    static QVariantMap rowOf(const QVariantMap &record, int index, int deleteState, int deletingIndex,
+                             bool chinese);
 
 private:
     void followHistory();

@@ -379,8 +379,8 @@ QCoro::Task<> PageSettingStorageLogic::_checkReleaseEntry() {
         size = 0;
     if (size != 0 && double(size) > s->usedGB()) {
         s->setReleaseText({});
-        co_await CustomToast::instance()->toast(tr("halvoUsedCapacityMax").replace(QLatin1Char('*'), gbText(s->usedGB())),
-                                                120);
+        co_await CustomToast::instance()->toast(
+            tr("halvoUsedCapacityMax").replace(QLatin1Char('*'), gbText(s->usedGB())), 120);
     }
 }
 
@@ -567,7 +567,8 @@ void PageSettingStorageLogic::_showTip(const QString &message) {
 }
 
 void PageSettingStorageLogic::_showTipDialog(const QString &title, const QString &content) {
-    BaseViewTool::instance()->showTipDialog({{QStringLiteral("title"), title}, {QStringLiteral("content"), content}});
+    BaseViewTool::instance()->showTipDialog(
+        {{QStringLiteral("title"), title}, {QStringLiteral("content"), content}});
 }
 
 void PageSettingStorageLogic::_onExceptionPrompt(int code, const QString &message) {

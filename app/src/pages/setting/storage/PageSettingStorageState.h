@@ -32,7 +32,8 @@ class PageSettingStorageState : public QObject {
     // true until the first reading of the folder size has finished
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
     // configuredGB as text: the available storage space
-    Q_PROPERTY(QString configuredGBText READ configuredGBText WRITE setConfiguredGBText NOTIFY configuredGBTextChanged)
+    Q_PROPERTY(QString configuredGBText READ configuredGBText WRITE setConfiguredGBText NOTIFY
+                   configuredGBTextChanged)
     // 0: no release under way; 1: a release was requested and is not finished
     Q_PROPERTY(int releaseState READ releaseState WRITE setReleaseState NOTIFY releaseStateChanged)
     // the pane shows the migration records instead of the settings
@@ -40,7 +41,8 @@ class PageSettingStorageState : public QObject {
     // the migration records, newest first (maps of TableHistory's fields)
     Q_PROPERTY(QVariantList historyList READ historyList WRITE setHistoryList NOTIFY historyListChanged)
     // what the release poll last found: ["online"], an engine message, ["ok"], or [hours, minutes, seconds]
-    Q_PROPERTY(QStringList releaseCountdown READ releaseCountdown WRITE setReleaseCountdown NOTIFY releaseCountdownChanged)
+    Q_PROPERTY(QStringList releaseCountdown READ releaseCountdown WRITE setReleaseCountdown NOTIFY
+                   releaseCountdownChanged)
     // the engine's next-release time, seconds since 1970-01-01 UTC
     Q_PROPERTY(qint64 nextTime READ nextTime WRITE setNextTime NOTIFY nextTimeChanged)
     // the free-up dialog is shown
