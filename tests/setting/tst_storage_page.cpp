@@ -98,6 +98,8 @@ private slots:
 };
 
 void TestStoragePage::initTestCase() {
+    // The network's drops after a release come with the heartbeats: quick ones here.
+    qputenv("HALVO_ENGINE_HEARTBEAT_MS", "500");
     LangTranslations::instance();
     PreferencesHelper::init();
     HiveUtils::initHive();
