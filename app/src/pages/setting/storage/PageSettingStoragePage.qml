@@ -1,5 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Halvo.Kit
 import Halvo.Services
@@ -281,14 +284,14 @@ Item {
     Popup {
         id: freeDialog
         objectName: "freeUpDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: 440
         modal: true
         closePolicy: Popup.NoAutoClose
         visible: page.pageState ? page.pageState.freeDialogOpen : false
         padding: 28
-        Overlay.modal: Rectangle { color: BaseStyleMixin.scrim }
+        T.Overlay.modal: Rectangle { color: BaseStyleMixin.scrim }
         background: Rectangle {
             radius: 20
             color: BaseStyleMixin.card
@@ -301,7 +304,8 @@ Item {
             Image {
                 Layout.alignment: Qt.AlignHCenter
                 source: KitFormat.assetUrl("images/warning.svg")
-                sourceSize: Qt.size(56, 56)
+                sourceSize.width: 56
+                sourceSize.height: 56
             }
             Text {
                 Layout.fillWidth: true
