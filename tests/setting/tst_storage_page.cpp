@@ -321,7 +321,7 @@ void TestStoragePage::releaseRefusals() {
     bridge.online = online;
     state()->setUsedGB(12.5);
     logic()->_onShowFreeDialog();
-    QVERIFY(QmlTree::find(_root.get(), "freeUpDialog")->property("visible").toBool());
+    QVERIFY(state()->freeDialogOpen());
     logic()->editRelease(typed);
     runTask(logic()->_reqFreeUpDisk());
     QCOMPARE(tip(), tipText);

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -11,6 +9,9 @@ import Halvo.Setting
 // The storage pane: the contributed size with its range and "Save", the storage path with
 // "Change", the used capacity with the release (or the countdown to the next one), and the
 // migration records in place of all that while they are opened.
+// The views inside the Components below read the pane by its id (Qt 6.4's linter does not follow
+// ids into Components, and binding them to this file keeps the Loader from making them).
+// qmllint disable unqualified
 Item {
     id: page
     objectName: "PageSettingStoragePage"
