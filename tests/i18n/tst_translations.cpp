@@ -60,7 +60,10 @@ private slots:
                               "logsFilterHint", "logsLevelAll", "logsLevelInfo", "logsLevelWarning",
                               "logsLevelError", "logsRefresh",
                               // the storage migration's refusal of a folder it cannot write
-                              "storagePathNotWritable"};
+                              "storagePathNotWritable",
+                              // the migration history's labels
+                              "historySuccess", "historyFailure", "historyToBeReleased", "historyReleasing",
+                              "historyReleaseFailed"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

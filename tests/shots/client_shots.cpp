@@ -3,7 +3,8 @@
 //
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
-//           settings-about, update-dialog, update-progress, logs, migration-progress
+//           settings-about, update-dialog, update-progress, logs, migration-progress,
+//           settings-storage, free-up-dialog, migration-history
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -18,12 +19,14 @@
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
+#include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
 #include "startup/AppStart.h"
 #include "startup/AppWiring.h"
 #include "startup/StateMyApp.h"
+#include "store/HiveUtils.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -338,6 +341,86 @@ bool shootMigrationProgress(QQuickWindow *window, const QString &path) {
     waitMs(300);
     return saved;
 }
+
+// The settings page on its storage pane, once the folder has been measured. Leaves it shown.
+bool openStoragePane(QQuickWindow *window) {
+    auto *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index == nullptr)
+        return false;
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
+    waitMs(400);
+    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
+    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+    if (logic == nullptr) {
+        say(QStringLiteral("the settings page has no logic"));
+        return false;
+    }
+    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 0));
+    waitFor(
+        [] {
+            auto *storage = ServiceRegistry::find<PageSettingStorageLogic>();
+            return storage != nullptr && !storage->pageState()->isLoading();
+        },
+        10000);
+    waitMs(600);
+    DialogHost::instance()->closeAll();
+    return ServiceRegistry::find<PageSettingStorageLogic>() != nullptr;
+}
+
+bool shootSettingsStorage(QQuickWindow *window, const QString &path) {
+    return openStoragePane(window) && save(window, path);
+}
+
+// The free-up dialog over the storage pane, with a size typed in.
+bool shootFreeUpDialog(QQuickWindow *window, const QString &path) {
+    if (!openStoragePane(window))
+        return false;
+    auto *storage = ServiceRegistry::find<PageSettingStorageLogic>();
+    storage->_onShowFreeDialog();
+    storage->pageState()->setReleaseText(QStringLiteral("1"));
+    waitMs(500);
+    const bool ok = save(window, path);
+    storage->cancelFreeDialog();
+    waitMs(300);
+    return ok;
+}
+
+// The migration records: three migrations (a failed one with its partial copy, a successful one
+// that left its old folder, one with nothing left).
+bool shootMigrationHistory(QQuickWindow *window, const QString &path) {
+    if (!openStoragePane(window))
+        return false;
+    const QString base = QDir::homePath();
+    const struct {
+        const char *hId, *time, *size;
+        QString oldPath, newPath;
+        bool status;
+        int freeStatus;
+    } records[] = {
+        {"1714528800000", "2024-05-01 10:00:00", "0KB", base + "/halvoStorage", base + "/data/halvoStorage",
+         true, 0},
+        {"1714629600000", "2024-05-02 14:00:00", "8.42GB", base + "/data/halvoStorage",
+         base + "/disk2/halvoStorage", true, 1},
+        {"1714734000000", "2024-05-03 19:00:00", "12.00GB", base + "/disk2/halvoStorage",
+         base + "/media/backup/very/long/folder/name/halvoStorage", false, 1},
+    };
+    for (const auto &r : records) {
+        bool done = false;
+        QCoro::connect(HiveUtils::historyCreate(QString::fromLatin1(r.hId), QString::fromLatin1(r.time),
+                                                QString::fromLatin1(r.size), r.oldPath, r.newPath, r.status,
+                                                r.freeStatus),
+                       qApp, [&done] { done = true; });
+        waitFor([&done] { return done; }, 5000);
+    }
+    auto *storage = ServiceRegistry::find<PageSettingStorageLogic>();
+    storage->upData();
+    storage->openHistory(true);
+    waitMs(600);
+    const bool ok = save(window, path);
+    storage->openHistory(false);
+    waitMs(300);
+    return ok;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -350,11 +433,13 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"),  QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),  QStringLiteral("settings-about"),
+    const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"), QStringLiteral("settings-about"),
                             QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
-                            QStringLiteral("logs"),          QStringLiteral("migration-progress")};
+                            QStringLiteral("logs"), QStringLiteral("migration-progress"),
+                            QStringLiteral("settings-storage"), QStringLiteral("free-up-dialog"),
+                            QStringLiteral("migration-history")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -406,6 +491,12 @@ int main(int argc, char *argv[]) {
             ok = shootLogs(window, path);
         else if (state == QLatin1String("migration-progress"))
             ok = shootMigrationProgress(window, path);
+        else if (state == QLatin1String("settings-storage"))
+            ok = shootSettingsStorage(window, path);
+        else if (state == QLatin1String("free-up-dialog"))
+            ok = shootFreeUpDialog(window, path);
+        else if (state == QLatin1String("migration-history"))
+            ok = shootMigrationHistory(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

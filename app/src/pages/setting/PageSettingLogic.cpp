@@ -1,5 +1,8 @@
 #include "pages/setting/PageSettingLogic.h"
 
+#include "pages/setting/storage/PageHistoryLogic.h"
+#include "pages/setting/storage/PageSettingStorageLogic.h"
+
 #include "core/ServiceRegistry.h"
 #include "services/BasePage.h"
 #include "services/StorageSettingsTimers.h"
@@ -16,6 +19,8 @@ PageSettingLogic::~PageSettingLogic() {
 
 void PageSettingLogic::registerWithPages() {
     BasePage::registerLogic<PageSettingLogic>(QStringLiteral("PageSettingLogic"));
+    BasePage::registerLogic<PageSettingStorageLogic>(QStringLiteral("PageSettingStorageLogic"));
+    BasePage::registerLogic<PageHistoryLogic>(QStringLiteral("PageHistoryLogic"));
 }
 
 void PageSettingLogic::select(int index) {

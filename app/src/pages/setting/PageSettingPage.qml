@@ -98,7 +98,7 @@ Item {
 
     Component {
         id: storagePane
-        SettingComingPane { objectName: "storagePane"; title: qsTr("storageSettings") }
+        PageSettingStoragePage { objectName: "storagePane" }
     }
     Component {
         id: networkPane

@@ -1,0 +1,578 @@
+#include "pages/setting/storage/PageSettingStorageLogic.h"
+
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/ErrorCode.h"
+#include "bridge/MinerBridge.h"
+#include "core/Detach.h"
+#include "core/ServiceRegistry.h"
+#include "kit/BaseViewTool.h"
+#include "kit/CustomToast.h"
+#include "kit/DialogActionRunHelper.h"
+#include "kit/DialogTipHelper.h"
+#include "kit/Indicators.h"
+#include "kit/KitClock.h"
+#include "pages/setting/storage/StorageMigration.h"
+#include "pages/setting/storage/TimeUtils.h"
+#include "platform/NativeTool.h"
+#include "platform/ToFixedTwo.h"
+#include "services/GlobalService.h"
+#include "services/LocaleController.h"
+#include "store/HiveUtils.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// A reply's "data": a JSON text of an object (an object is taken as it is).
+QJsonObject dataOf(const QJsonObject &reply) {
+    const QJsonValue data = reply.value(QLatin1String("data"));
+    return data.isString() ? QJsonDocument::fromJson(data.toString().toUtf8()).object() : data.toObject();
+}
+
+int codeOf(const QJsonObject &reply) {
+    return reply.value(QLatin1String("code")).toInt(-1);
+}
+
+QString gbText(double gb) {
+    return shortestDecimalText(gb) + QStringLiteral("GB");
+}
+
+QCoro::Task<> nothing() {
+    co_return;
+}
+
+QCoro::Task<> afterEntryDelay(QPointer<PageSettingStorageLogic> self) {
+    co_await KitClock::sleep(PageSettingStorageLogic::entryCheckDelayMs);
+    if (self)
+        self->inputHandle();
+}
+
+} // namespace
+
+PageSettingStorageLogic::PageSettingStorageLogic(QObject *parent) : PageLogic(parent) {
+    _releaseTimer.setInterval(2000);
+    _countdownTimer.setInterval(500);
+    connect(&_releaseTimer, &QTimer::timeout, this,
+            [this] { detach(_releaseTick(), this, QStringLiteral("release state")); });
+    connect(&_countdownTimer, &QTimer::timeout, this,
+            [this] { detach(_stateFreeUpDiskResp2(), this, QStringLiteral("next release")); });
+    StorageMigration &migration = StorageMigration::instance();
+    connect(&migration, &StorageMigration::recordsChanged, this, &PageSettingStorageLogic::upData);
+    connect(&migration, &StorageMigration::storagePathChanged, this, [this] {
+        if (DaemonBridge *b = bridge(); b->hasCfgs()) {
+            pageState()->setCurrentPath(b->cfgs().storagePath());
+            pageState()->setPathText(pageState()->currentPath());
+            pageState()->setConfiguredGB(b->cfgs().storageGb());
+        }
+        upDataFolderSize();
+    });
+    ServiceRegistry::use<StorageSettingsTimers>(this);
+    qDebug() << "PageSettingStorageLogic onInit";
+}
+
+PageSettingStorageLogic::~PageSettingStorageLogic() {
+    onClose();
+    if (ServiceRegistry::find<StorageSettingsTimers>() == this)
+        ServiceRegistry::use<StorageSettingsTimers>(nullptr);
+}
+
+DaemonBridge *PageSettingStorageLogic::bridge() const {
+    return &BridgeMgr::dBridge();
+}
+
+void PageSettingStorageLogic::setContext(QObject *view) {
+    _context = view;
+}
+
+void PageSettingStorageLogic::setPollIntervals(int releaseMs, int countdownMs) {
+    _releaseTimer.setInterval(releaseMs);
+    _countdownTimer.setInterval(countdownMs);
+}
+
+void PageSettingStorageLogic::onReady() {
+    if (_ready)
+        return;
+    _ready = true;
+    detach(_setData(), this, QStringLiteral("storage pane"));
+}
+
+QCoro::Task<> PageSettingStorageLogic::_setData() {
+    QPointer<PageSettingStorageLogic> self(this);
+    PageSettingStorageState *s = pageState();
+    DaemonBridge *b = bridge();
+    if (b->hasCfgs()) {
+        s->setConfiguredGB(b->cfgs().storageGb());
+        s->setCurrentPath(b->cfgs().storagePath());
+    }
+    s->setPathText(s->currentPath());
+    const double used = co_await NativeTool::getFolderSize(s->currentPath());
+    if (!self)
+        co_return;
+    s->setUsedGB(used);
+    s->setIsLoading(false);
+    s->setHistoryList({});
+    co_await _refreshLeftDiskSize(s->currentPath());
+    if (!self)
+        co_return;
+    stateFreeUpDiskResp();
+    upData();
+}
+
+void PageSettingStorageLogic::upData() {
+    QVariantList rows;
+    try {
+        for (const TableHistory &record : HiveUtils::historyGetList())
+            rows.append(QVariantMap{
+                {QStringLiteral("hId"), record.hId},
+                {QStringLiteral("time"), record.time},
+                {QStringLiteral("size"), record.size},
+                {QStringLiteral("oldPath"), record.oldPath},
+                {QStringLiteral("newPath"), record.newPath},
+                {QStringLiteral("status"), record.status},
+                {QStringLiteral("freeStatus"), record.freeStatus},
+            });
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "historyGetList:" << error.what();
+    }
+    pageState()->setHistoryList(rows);
+}
+
+double PageSettingStorageLogic::maxFor(double freeGB, double usedGB) {
+    if (freeGB > sizeCeilingGB)
+        return sizeCeilingGB;
+    return toFixedTwo(freeGB + usedGB);
+}
+
+QString PageSettingStorageLogic::hintFor(double usedGB, double maxGB) {
+    const QString low = usedGB >= sizeFloorGB ? shortestDecimalText(usedGB) : QStringLiteral("2");
+    return low + QStringLiteral("~") + shortestDecimalText(maxGB);
+}
+
+QCoro::Task<bool> PageSettingStorageLogic::_refreshLeftDiskSize(QString path) {
+    if (path.isEmpty())
+        co_return false;
+    QPointer<PageSettingStorageLogic> self(this);
+    const double freeGB = co_await NativeTool::getMaxEnabledDiskSize(path);
+    if (!self)
+        co_return false;
+    PageSettingStorageState *s = pageState();
+    s->setMaxGB(maxFor(freeGB, s->usedGB()));
+    s->setSizeHint(hintFor(s->usedGB(), s->maxGB()));
+    _getMaxRemainingStorageSpace();
+    co_return true;
+}
+
+void PageSettingStorageLogic::_getMaxRemainingStorageSpace() {
+    pageState()->setConfiguredGBText(QString::number(pageState()->configuredGB()));
+}
+
+QString PageSettingStorageLogic::digitsOnly(const QString &text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && !(digits.isEmpty() && c == QLatin1Char('0')))
+            digits.append(c);
+    return digits;
+}
+
+void PageSettingStorageLogic::editSize(const QString &text) {
+    pageState()->setSizeText(digitsOnly(text));
+    // Each change has its own check; none is cancelled by a later one.
+    detach(afterEntryDelay(QPointer<PageSettingStorageLogic>(this)), this, QStringLiteral("size check"));
+}
+
+void PageSettingStorageLogic::inputHandle() {
+    PageSettingStorageState *s = pageState();
+    const QString entry = s->sizeText();
+    if (!entry.isEmpty()) {
+        bool ok = false;
+        const double value = entry.toDouble(&ok);
+        // The entry keeps whole gigabytes: a bound written into it is the nearest whole number
+        // inside the range, so that "Save" reads exactly what is shown.
+        if (!ok) {
+            s->setSizeText(QStringLiteral("2"));
+        } else if (value > s->maxGB()) {
+            _showTip(tr("storageMaximum") + gbText(s->maxGB()));
+            s->setSizeText(QString::number(qint64(std::floor(s->maxGB()))));
+        } else if (value < s->usedGB()) {
+            _showTip(tr("storageMinimum") + gbText(s->usedGB()));
+            s->setSizeText(QString::number(qint64(std::ceil(s->usedGB()))));
+        } else if (value < sizeFloorGB) {
+            _showTip(tr("storageMinimum") + QStringLiteral("2GB"));
+            s->setSizeText(QStringLiteral("2"));
+        }
+    }
+    _getMaxRemainingStorageSpace();
+}
+
+void PageSettingStorageLogic::onChangeStorage() {
+    PageSettingStorageState *s = pageState();
+    DaemonBridge *b = bridge();
+    const qint64 current = b->hasCfgs() ? b->cfgs().storageGb() : s->configuredGB();
+    const QString entry = s->sizeText();
+    if (entry.isEmpty()) {
+        _showTip(tr("noDataModified"));
+        return;
+    }
+    bool ok = false;
+    const double value = entry.toDouble(&ok);
+    if (!ok)
+        return;
+    if (value == double(current)) {
+        _showTip(tr("noDataModified"));
+        return;
+    }
+    if (value > s->maxGB()) {
+        _showTip(tr("storageMaximum") + gbText(s->maxGB()));
+        return;
+    }
+    if (value < s->usedGB()) {
+        _showTip(tr("storageMinimum") + gbText(s->usedGB()));
+        return;
+    }
+    if (value < sizeFloorGB) {
+        _showTip(tr("storageMinimum") + QStringLiteral("2GB"));
+        return;
+    }
+    if (b->running || b->online) {
+        detach(onChangeStrange2(), this, QStringLiteral("storage size"));
+        return;
+    }
+    QPointer<PageSettingStorageLogic> self(this);
+    _startAction(tr("restartingTIP2"), true, [self] { return self ? self->onChangeStrange2() : nothing(); });
+}
+
+QCoro::Task<> PageSettingStorageLogic::onChangeStrange2() {
+    QPointer<PageSettingStorageLogic> self(this);
+    DaemonBridge *b = bridge();
+    if (!b->hasCfgs())
+        co_return;
+    bool whole = false;
+    qint64 size = pageState()->sizeText().toLongLong(&whole);
+    if (!whole)
+        size = b->cfgs().storageGb();
+    b->cfgs().setStorageGb(size);
+    auto written = std::make_shared<bool>(false);
+    co_await onChangeWriteDaemonCfgs(_context, b, [written](bool ok) { *written = ok; });
+    if (!self || !*written)
+        co_return;
+    auto back = std::make_shared<bool>(false);
+    co_await onRestartAfter(_context, b, [back] { *back = true; });
+    if (!self || !*back)
+        co_return;
+    _showTipDialog(tr("restartingOk"), tr("maximumStorageSpace"));
+    co_await upDataStorage();
+}
+
+QCoro::Task<> PageSettingStorageLogic::upDataStorage() {
+    PageSettingStorageState *s = pageState();
+    s->setSizeText({});
+    if (DaemonBridge *b = bridge(); b->hasCfgs())
+        s->setConfiguredGB(b->cfgs().storageGb());
+    co_await _refreshLeftDiskSize(s->currentPath());
+}
+
+void PageSettingStorageLogic::upDataFolderSize() {
+    detach(upDataFolderSizeTask(), this, QStringLiteral("folder size"));
+}
+
+QCoro::Task<> PageSettingStorageLogic::upDataFolderSizeTask() {
+    QPointer<PageSettingStorageLogic> self(this);
+    const double used = co_await NativeTool::getFolderSize(pageState()->currentPath());
+    if (!self)
+        co_return;
+    pageState()->setUsedGB(used);
+    upData();
+    pageState()->setSizeText({});
+    co_await _refreshLeftDiskSize(pageState()->currentPath());
+}
+
+void PageSettingStorageLogic::stop() {
+    _releaseTimer.stop();
+    _countdownTimer.stop();
+}
+
+void PageSettingStorageLogic::onClose() {
+    pageState()->setSizeText({});
+    pageState()->setPathText({});
+    pageState()->setReleaseText({});
+    stop();
+}
+
+void PageSettingStorageLogic::stateFreeUpDiskResp() {
+    _countdownTimer.stop();
+    pageState()->setReleaseCountdown({});
+    _countdownTimer.start();
+}
+
+QCoro::Task<> PageSettingStorageLogic::_stateFreeUpDiskResp2() {
+    QPointer<PageSettingStorageLogic> self(this);
+    DaemonBridge *b = bridge();
+    if (!(b->running && b->online)) {
+        pageState()->setReleaseCountdown({QStringLiteral("online")});
+        co_return;
+    }
+    const QJsonObject reply = co_await b->stateFreeUpDiskResp();
+    if (!self)
+        co_return;
+    qDebug().noquote() << "stateFreeUpDisk:" << QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    if (codeOf(reply) != 0) {
+        pageState()->setReleaseCountdown({reply.value(QLatin1String("msg")).toString()});
+        co_return;
+    }
+    const qint64 next = qint64(dataOf(reply).value(QLatin1String("nextTime")).toDouble(0));
+    pageState()->setNextTime(next);
+    const QStringList countdown = TimeUtils::getTimeDifferenceString(QDateTime::fromSecsSinceEpoch(next));
+    pageState()->setReleaseCountdown(countdown);
+    if (countdown == QStringList{QStringLiteral("ok")})
+        _countdownTimer.stop();
+}
+
+void PageSettingStorageLogic::onFreeUpSpace() {
+    DaemonBridge *b = bridge();
+    if (b->running || b->online) {
+        _onShowFreeDialog();
+        return;
+    }
+    QPointer<PageSettingStorageLogic> self(this);
+    _startAction(tr("releasingSpaceNodeFirst"), true,
+                 [self] { return self ? self->_showFreeDialogWhenAllowed() : nothing(); });
+}
+
+QCoro::Task<> PageSettingStorageLogic::_showFreeDialogWhenAllowed() {
+    QPointer<PageSettingStorageLogic> self(this);
+    co_await _stateFreeUpDiskResp2();
+    if (self && pageState()->releaseCountdown() == QStringList{QStringLiteral("ok")})
+        _onShowFreeDialog();
+}
+
+void PageSettingStorageLogic::_onShowFreeDialog() {
+    pageState()->setReleaseText({});
+    pageState()->setFreeDialogOpen(true);
+}
+
+void PageSettingStorageLogic::cancelFreeDialog() {
+    pageState()->setFreeDialogOpen(false);
+    pageState()->setReleaseText({});
+}
+
+void PageSettingStorageLogic::editRelease(const QString &text) {
+    pageState()->setReleaseText(digitsOnly(text));
+    detach(_checkReleaseEntry(), this, QStringLiteral("release check"));
+}
+
+QCoro::Task<> PageSettingStorageLogic::_checkReleaseEntry() {
+    QPointer<PageSettingStorageLogic> self(this);
+    co_await KitClock::sleep(entryCheckDelayMs);
+    if (!self)
+        co_return;
+    PageSettingStorageState *s = pageState();
+    bool whole = false;
+    qint64 size = s->releaseText().toLongLong(&whole);
+    if (!whole)
+        size = 0;
+    if (size != 0 && double(size) > s->usedGB()) {
+        s->setReleaseText({});
+        co_await CustomToast::instance()->toast(
+            tr("halvoUsedCapacityMax").replace(QLatin1Char('*'), gbText(s->usedGB())), 120);
+    }
+}
+
+void PageSettingStorageLogic::requestFreeUp() {
+    detach(_reqFreeUpDisk(), this, QStringLiteral("free up"));
+}
+
+std::pair<int, QString> PageSettingStorageLogic::releaseRefusal(const QString &engineMessage, bool chinese) {
+    if (chinese) {
+        if (engineMessage == QLatin1String("please start edge service first"))
+            return {1906, QStringLiteral("请先启动节点服务")};
+        if (engineMessage ==
+            QLatin1String("request free up disk error Less than 1 days have passed since the last release"))
+            return {1907, QStringLiteral("距上次发起存储清理请求的时间不足一天，请晚点再试")};
+    }
+    return {1906, engineMessage};
+}
+
+QCoro::Task<> PageSettingStorageLogic::_reqFreeUpDisk() {
+    QPointer<PageSettingStorageLogic> self(this);
+    PageSettingStorageState *s = pageState();
+    DaemonBridge *b = bridge();
+    if (s->releaseText().isEmpty()) {
+        s->setFreeDialogOpen(false);
+        _showTip(tr("halvoUsedCapacityNull"));
+        co_return;
+    }
+    bool whole = false;
+    const qint64 size = s->releaseText().toLongLong(&whole);
+    if (!whole)
+        co_return;
+    if (!b->running) {
+        _showTip(tr("freeUpSpaceError"));
+        co_return;
+    }
+    if (!b->online) {
+        _showTip(tr("nodeOffline"));
+        co_return;
+    }
+    if (double(size) > s->usedGB()) {
+        s->setReleaseText({});
+        _showTip(tr("halvoUsedCapacityMax").replace(QLatin1Char('*'), gbText(s->usedGB())));
+        co_return;
+    }
+    s->setFreeDialogOpen(false);
+    s->setReleaseState(1);
+    QJsonObject reply;
+    try {
+        reply = co_await b->reqFreeUpDisk(size);
+    } catch (const std::exception &error) {
+        reply = {{QStringLiteral("code"), -1}, {QStringLiteral("msg"), QString::fromUtf8(error.what())}};
+    }
+    if (!self)
+        co_return;
+    if (codeOf(reply) == 0) {
+        _queryStateFreeUpDisk();
+        co_return;
+    }
+    pageState()->setReleaseState(0);
+    const bool chinese = LocaleController::instance()->locale() == 1;
+    const auto [code, message] = releaseRefusal(reply.value(QLatin1String("msg")).toString(), chinese);
+    _onExceptionPrompt(code, message);
+}
+
+void PageSettingStorageLogic::_queryStateFreeUpDisk() {
+    _releaseTimer.stop();
+    _releaseTimer.start();
+}
+
+QCoro::Task<> PageSettingStorageLogic::_releaseTick() {
+    QPointer<PageSettingStorageLogic> self(this);
+    QJsonObject reply;
+    try {
+        reply = co_await bridge()->stateFreeUpDisk();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "stateFreeUpDisk:" << error.what();
+    }
+    // A tick whose answer comes after the release was seen finished (or the poll stopped) has
+    // nothing more to say.
+    if (!self || !_releaseTimer.isActive())
+        co_return;
+    const bool done = codeOf(reply) == 0;
+    pageState()->setReleaseState(done ? 0 : 1);
+    if (!done)
+        co_return;
+    _releaseTimer.stop();
+    _showTipDialog(tr("releaseSuccessful"), tr("storageSpaceRelease"));
+    const double used = co_await NativeTool::getFolderSize(pageState()->currentPath());
+    if (!self)
+        co_return;
+    pageState()->setUsedGB(used);
+    co_await _refreshLeftDiskSize(pageState()->currentPath());
+    if (self)
+        stateFreeUpDiskResp();
+}
+
+void PageSettingStorageLogic::onChangePath() {
+    detach(StorageMigration::instance().onChangePath(_context, pageState()->currentPath()), this,
+           QStringLiteral("storage migration"));
+}
+
+void PageSettingStorageLogic::openHistory(bool show) {
+    pageState()->setShowHistory(show);
+}
+
+void PageSettingStorageLogic::_startAction(QString description, bool isRun, NextStep then) {
+    QPointer<PageSettingStorageLogic> self(this);
+    DialogActionRunHelper::instance()->showBottomSheet(
+        [self, isRun, then = std::move(then)]() {
+            if (self)
+                detach(self->_runAction(isRun, then), self, QStringLiteral("node action"));
+        },
+        description, isRun);
+}
+
+QCoro::Task<> PageSettingStorageLogic::_runAction(bool isRun, NextStep then) {
+    QPointer<PageSettingStorageLogic> self(this);
+    DaemonBridge *b = bridge();
+    GlobalService::instance().upDataLoadingWaiting(true);
+    Indicators::instance()->showWaiting(isRun ? tr("waitStart") : tr("waitStop"));
+    DaemonRunResult result;
+    try {
+        if (isRun)
+            result = co_await b->startDaemon();
+        else
+            result = co_await b->stopDaemon();
+    } catch (const std::exception &error) {
+        result.r = QString::fromUtf8(error.what());
+    }
+    Indicators::instance()->closesWaiting();
+    GlobalService::instance().upDataLoadingWaiting(false);
+    if (!self)
+        co_return;
+    const bool up = b->running || b->online;
+    if (isRun) {
+        if (!up) {
+            _setHandleExceptionMsg(result.r);
+            co_return;
+        }
+        co_await _handleDaemonStart();
+    } else if (up) {
+        _setHandleExceptionMsg(result.r);
+        co_return;
+    }
+    if (self && _context && then)
+        co_await then();
+}
+
+QCoro::Task<> PageSettingStorageLogic::_handleDaemonStart() {
+    DaemonBridge *b = bridge();
+    if (b->hasCfgs() && !b->cfgs().id().isEmpty())
+        co_return;
+    try {
+        co_await b->loadDaemonConfig();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "loadDaemonConfig:" << error.what();
+        co_return;
+    }
+    if (!b->hasCfgs())
+        co_return;
+    if (MinerBridge *miner = ServiceRegistry::find<MinerBridge>()) {
+        DaemonCfgs &cfgs = b->cfgs();
+        miner->setNodeInfo(cfgs.id(), cfgs.areaID(), cfgs.token());
+        detach(miner->pullInfo(), miner, QStringLiteral("node info poll"));
+    }
+}
+
+void PageSettingStorageLogic::_setHandleExceptionMsg(const QString &reply) {
+    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    const QJsonObject object = document.object();
+    if (!document.isObject() || !object.value(QLatin1String("code")).isDouble()) {
+        // No reply to read (or none at all): the sheet says what is known.
+        _onExceptionPrompt(-1, reply.isEmpty() ? ErrorCode::getErrorMessage(-1) : reply);
+        return;
+    }
+    const int code = object.value(QLatin1String("code")).toInt();
+    _onExceptionPrompt(code, ErrorCode::getErrorMessage(code, object.value(QLatin1String("msg")).toString()));
+}
+
+void PageSettingStorageLogic::_showTip(const QString &message) {
+    DialogTipHelper::instance()->show(
+        {{QStringLiteral("error"), tr("exceptionPrompt")}, {QStringLiteral("msg"), message}},
+        DialogTipHelper::Warning);
+}
+
+void PageSettingStorageLogic::_showTipDialog(const QString &title, const QString &content) {
+    BaseViewTool::instance()->showTipDialog(
+        {{QStringLiteral("title"), title}, {QStringLiteral("content"), content}});
+}
+
+void PageSettingStorageLogic::_onExceptionPrompt(int code, const QString &message) {
+    BaseViewTool::instance()->onExceptionPrompt({{QStringLiteral("error"), tr("exceptionPrompt")},
+                                                 {QStringLiteral("code"), code},
+                                                 {QStringLiteral("msg"), message}});
+}
