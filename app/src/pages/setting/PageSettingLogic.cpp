@@ -1,6 +1,7 @@
 #include "pages/setting/PageSettingLogic.h"
 
 #include "core/ServiceRegistry.h"
+#include "pages/setting/network/PageSettingWifiLogic.h"
 #include "services/BasePage.h"
 #include "services/StorageSettingsTimers.h"
 
@@ -16,6 +17,7 @@ PageSettingLogic::~PageSettingLogic() {
 
 void PageSettingLogic::registerWithPages() {
     BasePage::registerLogic<PageSettingLogic>(QStringLiteral("PageSettingLogic"));
+    PageSettingWifiLogic::registerWithPages();
 }
 
 void PageSettingLogic::select(int index) {
@@ -31,8 +33,14 @@ bool PageSettingLogic::refreshPane(int index) {
             return true;
         }
         return false;
+    case PageSettingState::Network:
+        if (auto *network = ServiceRegistry::find<PageSettingWifiLogic>()) {
+            network->setData();
+            return true;
+        }
+        return false;
     default:
-        // The network and feedback panes refresh here once they have logic of their own;
+        // The feedback pane refreshes here once it has logic of its own;
         // about has nothing to refresh.
         return false;
     }
