@@ -12,7 +12,8 @@ namespace nodecore {
 
 namespace {
 std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 } // namespace
@@ -33,7 +34,8 @@ void NodeRuntime::applyLimits() {
         const nlohmann::json counts = nlohmann::json::parse(text, nullptr, false);
         // Counts of an earlier period are not carried over; a file without a period (kept
         // before periods were recorded) counts for the current one.
-        const bool current = counts.is_object() && (!counts.contains("period") || counts["period"] == _netflowPeriod);
+        const bool current =
+            counts.is_object() && (!counts.contains("period") || counts["period"] == _netflowPeriod);
         if (current) {
             if (counts.contains("up") && counts["up"].is_number_unsigned())
                 upMeter.setUsed(counts["up"].get<std::uint64_t>());

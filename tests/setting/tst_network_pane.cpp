@@ -35,11 +35,13 @@ class TestNetworkPane : public QObject {
     DevnetFixture _devnet;
     std::unique_ptr<DaemonBridge> _bridge;
     PageSettingWifiLogic *_logic = nullptr;
-    QObject _context; // stands for the pane's view
+    QObject _context;     // stands for the pane's view
     QElapsedTimer _typed; // since the last edit: its delayed check is still to come
 
     State *state() const { return _logic->pageState(); }
-    static QString configPath() { return QDir(DaemonBridge::edgeHomeDir()).filePath(QStringLiteral("config.toml")); }
+    static QString configPath() {
+        return QDir(DaemonBridge::edgeHomeDir()).filePath(QStringLiteral("config.toml"));
+    }
 
     // Writes the four values into the node's own configuration as a member editing it by hand
     // would (each the TOML text of its value), reloads it and refills the pane.
@@ -85,9 +87,7 @@ class TestNetworkPane : public QObject {
             if (!typed[which].isNull())
                 type(which, typed[which]);
     }
-    void waitOnline() {
-        QTRY_VERIFY_WITH_TIMEOUT(_bridge->running && _bridge->online, 20000);
-    }
+    void waitOnline() { QTRY_VERIFY_WITH_TIMEOUT(_bridge->running && _bridge->online, 20000); }
 
 private slots:
     void initTestCase();
@@ -152,7 +152,8 @@ void TestNetworkPane::entryKeepsDigits_data() {
     QTest::addColumn<QString>("kept");
     QTest::newRow("plain") << "100"
                            << "100";
-    QTest::newRow("zero is no limit") << "0" << "";
+    QTest::newRow("zero is no limit") << "0"
+                                      << "";
     QTest::newRow("leading zeros dropped") << "007"
                                            << "7";
     QTest::newRow("exponent loses its letter") << "1e3"
@@ -253,13 +254,12 @@ void TestNetworkPane::fillsFromConfiguration_data() {
     QTest::addColumn<bool>("changed");
     QTest::newRow("0/100") << QStringList{"0", "100", "0", "0"} << true << false
                            << QStringList{"", "100", "", ""} << false;
-    QTest::newRow("no limits") << QStringList{"0", "0", "0", "0"} << false << false << QStringList{"", "", "", ""}
-                               << false;
+    QTest::newRow("no limits") << QStringList{"0", "0", "0", "0"} << false << false
+                               << QStringList{"", "", "", ""} << false;
     QTest::newRow("volume only") << QStringList{"0", "0", "60", "0"} << false << true
                                  << QStringList{"", "", "60", ""} << false;
-    QTest::newRow("hand-edited outside the bounds")
-        << QStringList{"5", "5000", "20", "2000"} << true << true << QStringList{"5", "5000", "20", "2000"}
-        << false;
+    QTest::newRow("hand-edited outside the bounds") << QStringList{"5", "5000", "20", "2000"} << true << true
+                                                    << QStringList{"5", "5000", "20", "2000"} << false;
     // Values the engine cannot read as limits show as none, and count as a change to save.
     QTest::newRow("text and decimal") << QStringList{"\"fast\"", "100", "1.5", "0"} << true << false
                                       << QStringList{"", "100", "", ""} << true;
@@ -291,7 +291,8 @@ void TestNetworkPane::saveRefuses_data() {
     QTest::addColumn<QString>("expectedTip");
     const QString none;
     const QString noChange = QStringLiteral("No data has been modified");
-    QTest::newRow("0/100 as it was") << QStringList{"0", "100", "0", "0"} << -1 << -1 << QStringList{} << noChange;
+    QTest::newRow("0/100 as it was") << QStringList{"0", "100", "0", "0"} << -1 << -1 << QStringList{}
+                                     << noChange;
     QTest::newRow("switch on, nothing typed")
         << QStringList{"0", "0", "0", "0"} << 1 << 1 << QStringList{} << noChange;
     QTest::newRow("the same number again")
@@ -336,14 +337,14 @@ void TestNetworkPane::saveWritesAndRestarts_data() {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QList<qint64>>("expected");
     const QString none;
-    QTest::newRow("limits typed") << QStringList{"0", "0", "0", "0"} << 1 << 1 << QStringList{"20", none, none, "60"}
-                                  << QList<qint64>{20, 0, 0, 60};
+    QTest::newRow("limits typed") << QStringList{"0", "0", "0", "0"} << 1 << 1
+                                  << QStringList{"20", none, none, "60"} << QList<qint64>{20, 0, 0, 60};
     QTest::newRow("speed switch off saves 0")
         << QStringList{"20", "30", "0", "100"} << 0 << -1 << QStringList{} << QList<qint64>{0, 0, 0, 100};
-    QTest::newRow("emptied entry saves 0") << QStringList{"20", "30", "0", "0"} << -1 << -1
-                                           << QStringList{""} << QList<qint64>{0, 30, 0, 0};
-    QTest::newRow("hand-edited text repaired") << QStringList{"\"fast\"", "0", "0", "0"} << -1 << -1
-                                               << QStringList{} << QList<qint64>{0, 0, 0, 0};
+    QTest::newRow("emptied entry saves 0")
+        << QStringList{"20", "30", "0", "0"} << -1 << -1 << QStringList{""} << QList<qint64>{0, 30, 0, 0};
+    QTest::newRow("hand-edited text repaired")
+        << QStringList{"\"fast\"", "0", "0", "0"} << -1 << -1 << QStringList{} << QList<qint64>{0, 0, 0, 0};
 }
 
 void TestNetworkPane::saveWritesAndRestarts() {

@@ -231,7 +231,8 @@ void PageSettingWifiLogic::onSubMit(QObject *context) {
         DialogActionRunHelper::instance()->showBottomSheet(
             [self, page, values] {
                 if (self)
-                    detach(self->startThenSave(page, values), self, QStringLiteral("network: start and save"));
+                    detach(self->startThenSave(page, values), self,
+                           QStringLiteral("network: start and save"));
             },
             tr("restartingTIP1"), true);
         _resetSubmittingState();
@@ -241,8 +242,8 @@ void PageSettingWifiLogic::onSubMit(QObject *context) {
                tr("restartingTIP1"),
                [self, page, values] {
                    if (self)
-                       detach(self->onChangeNetWifiValue(page, values[0], values[1], values[2], values[3]), self,
-                              QStringLiteral("network: save"));
+                       detach(self->onChangeNetWifiValue(page, values[0], values[1], values[2], values[3]),
+                              self, QStringLiteral("network: save"));
                },
                tr("confirmContinue"), tr("cancelBtn"), tr("friendlyReminder"), true),
            this, QStringLiteral("network: confirmation"));
@@ -269,7 +270,8 @@ QCoro::Task<> PageSettingWifiLogic::startThenSave(QPointer<QObject> context, std
         BaseViewTool::instance()->onExceptionPrompt(
             {{QStringLiteral("error"), tr("exceptionPrompt")},
              {QStringLiteral("code"), code},
-             {QStringLiteral("msg"), ErrorCode::getErrorMessage(code, reply.value(QLatin1String("msg")).toString())}});
+             {QStringLiteral("msg"),
+              ErrorCode::getErrorMessage(code, reply.value(QLatin1String("msg")).toString())}});
         co_return;
     }
     co_await onChangeNetWifiValue(context, values[0], values[1], values[2], values[3]);
@@ -292,8 +294,8 @@ QCoro::Task<> PageSettingWifiLogic::onChangeNetWifiValue(QPointer<QObject> conte
     if (!self || !*written)
         co_return;
     DoneFn onBack = [] {
-        BaseViewTool::instance()->showTipDialog({{QStringLiteral("title"), tr("restartingOk")},
-                                                 {QStringLiteral("content"), tr("wifiSettings")}});
+        BaseViewTool::instance()->showTipDialog(
+            {{QStringLiteral("title"), tr("restartingOk")}, {QStringLiteral("content"), tr("wifiSettings")}});
     };
     co_await onRestartAfter(context, bridge, std::move(onBack));
 }
