@@ -3,7 +3,7 @@
 //
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
-//           settings-about, update-dialog, update-progress, logs
+//           settings-about, update-dialog, update-progress, logs, settings-network
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -15,9 +15,11 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
+#include "kit/DialogTipHelper.h"
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
+#include "pages/setting/network/PageSettingWifiLogic.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
@@ -224,6 +226,42 @@ bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
     return save(window, path);
 }
 
+// The settings page on its network pane: both groups on, limits typed, and the tip of an upload
+// speed below its bound (the entry corrected to it).
+bool shootSettingsNetwork(QQuickWindow *window, const QString &path) {
+    auto *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index == nullptr)
+        return false;
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
+    waitMs(400);
+    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
+    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+    if (logic == nullptr) {
+        say(QStringLiteral("the settings page has no logic"));
+        return false;
+    }
+    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 1));
+    waitMs(400);
+    auto *network = ServiceRegistry::find<PageSettingWifiLogic>();
+    if (network == nullptr) {
+        say(QStringLiteral("the network pane has no logic"));
+        return false;
+    }
+    DialogHost::instance()->closeAll();
+    network->clearData(1, true);
+    network->clearData(2, true);
+    network->editEntry(PageSettingWifiState::DownStep, QStringLiteral("100"));
+    network->editEntry(PageSettingWifiState::DownFlow, QStringLiteral("500"));
+    network->focusEntry(PageSettingWifiState::UpStep);
+    network->editEntry(PageSettingWifiState::UpStep, QStringLiteral("5"));
+    network->inputHandle();
+    waitMs(600);
+    const bool ok = save(window, path);
+    DialogTipHelper::instance()->close();
+    network->setData();
+    return ok;
+}
+
 // The update dialog as the automatic check opens it (550 high), over the dashboard.
 bool shootUpdateDialog(QQuickWindow *window, const QString &path) {
     auto *index = findByName(window, QStringLiteral("indexPageState"));
@@ -333,7 +371,7 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
                             QStringLiteral("home-running"),  QStringLiteral("settings-about"),
                             QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
-                            QStringLiteral("logs")};
+                            QStringLiteral("logs"),          QStringLiteral("settings-network")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -383,6 +421,8 @@ int main(int argc, char *argv[]) {
             ok = shootUpdateProgress(window, path);
         else if (state == QLatin1String("logs"))
             ok = shootLogs(window, path);
+        else if (state == QLatin1String("settings-network"))
+            ok = shootSettingsNetwork(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;
