@@ -185,7 +185,7 @@ int main() {
     }
     fs::remove_all(dir);
 
-    figure("engine.serve_vs_cat", serveRate / catRate, "x", ">=", 0.5);
+    figure("engine.serve_vs_cat", serveRate / catRate, "x", ">=", 0.8);
     for (const auto &[mbps, err] : errors) {
         const std::string name = "engine.throttle_error_" + std::to_string(static_cast<int>(mbps)) + "MBps";
         figure(name.c_str(), err, "%", "<=", 10);

@@ -68,6 +68,10 @@ std::string fetchContent(NodeRuntime &rt, const FetchOrder &order) {
         return {};
     if (order.size == 0)
         return "content of unknown size";
+    // An item that would pass the traffic cap is not begun: its bytes would be wasted.
+    rt.rollNetflowPeriod();
+    if (rt.downMeter.remaining() < order.size)
+        return "traffic limit reached";
     if (!rt.store.reserve(order.size))
         return "no room within the contributed storage";
     const fs::path part = rt.store.partPath(order.cid);
@@ -108,6 +112,11 @@ std::string serveContent(NodeRuntime &rt, const ServeOrder &order, const std::st
         return "content " + order.cid + " is not held";
     if (order.url.rfind("http://", 0) != 0 && order.url.rfind("https://", 0) != 0)
         return "invalid serve address";
+    rt.rollNetflowPeriod();
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(rt.store.pathOf(order.cid), ec);
+    if (!ec && rt.upMeter.remaining() < size)
+        return "traffic limit reached";
     Transfer transfer;
     transfer.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(contentTimeout);
     transfer.cancelled = &rt.stopping;

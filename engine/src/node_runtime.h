@@ -33,13 +33,21 @@ struct NodeRuntime {
     static constexpr const char *netflowFile = "netflow.json";
 
     // Applies the configuration's limits (Bandwidth in MB/s, Netflow in GB, 0 = none) and
-    // the traffic counted so far, kept in the repository across runs.
+    // the traffic counted so far in the current period, kept in the repository across runs.
     void applyLimits();
-    // Keeps the traffic counted so far in the repository.
+    // Keeps the traffic counted so far in the repository, with its period.
     void saveNetflow();
+    // Starts a new traffic period when the current one has ended: both counters start
+    // again at 0. Called before every transfer.
+    void rollNetflowPeriod();
+    // The traffic period `unixSeconds` falls in: "YYYY-MM" (UTC) for the calendar month, or
+    // the number of the period when the tuning shortens it.
+    std::string netflowPeriodOf(std::int64_t unixSeconds) const;
 
 private:
     std::mutex _saveMutex;
+    std::mutex _periodMutex;
+    std::string _netflowPeriod;
 };
 
 } // namespace nodecore

@@ -18,6 +18,9 @@ void RateLimiter::setRate(std::uint64_t bytesPerSecond) {
 }
 
 bool RateLimiter::acquire(std::uint64_t bytes, const std::atomic<bool> *cancelled) {
+    // No limit costs one atomic read per chunk, no lock.
+    if (_rate.load(std::memory_order_relaxed) == 0)
+        return true;
     Clock::time_point due;
     {
         std::lock_guard lock(_mutex);

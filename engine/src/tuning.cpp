@@ -34,6 +34,7 @@ Tuning Tuning::fromEnvironment() {
     const char *pace = std::getenv("HALVO_ENGINE_FREEUP_PACE_MS");
     if (pace != nullptr && *pace != '\0')
         t.freeUpPace = std::chrono::milliseconds(envNumber("HALVO_ENGINE_FREEUP_PACE_MS", 0));
+    t.netflowPeriod = std::chrono::seconds(envNumber("HALVO_ENGINE_NETFLOW_PERIOD_S", 0));
     return t;
 }
 

@@ -4,7 +4,7 @@
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
-//           settings-storage, free-up-dialog, migration-history
+//           settings-storage, free-up-dialog, migration-history, settings-network
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -16,10 +16,12 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
+#include "kit/DialogTipHelper.h"
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
+#include "pages/setting/network/PageSettingWifiLogic.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
@@ -225,6 +227,42 @@ bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
     DialogHost::instance()->closeAll();
     waitMs(400);
     return save(window, path);
+}
+
+// The settings page on its network pane: both groups on, limits typed, and the tip of an upload
+// speed below its bound (the entry corrected to it).
+bool shootSettingsNetwork(QQuickWindow *window, const QString &path) {
+    auto *index = findByName(window, QStringLiteral("indexPageState"));
+    if (index == nullptr)
+        return false;
+    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
+    waitMs(400);
+    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
+    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+    if (logic == nullptr) {
+        say(QStringLiteral("the settings page has no logic"));
+        return false;
+    }
+    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 1));
+    waitMs(400);
+    auto *network = ServiceRegistry::find<PageSettingWifiLogic>();
+    if (network == nullptr) {
+        say(QStringLiteral("the network pane has no logic"));
+        return false;
+    }
+    DialogHost::instance()->closeAll();
+    network->clearData(1, true);
+    network->clearData(2, true);
+    network->editEntry(PageSettingWifiState::DownStep, QStringLiteral("100"));
+    network->editEntry(PageSettingWifiState::DownFlow, QStringLiteral("500"));
+    network->focusEntry(PageSettingWifiState::UpStep);
+    network->editEntry(PageSettingWifiState::UpStep, QStringLiteral("5"));
+    network->inputHandle();
+    waitMs(600);
+    const bool ok = save(window, path);
+    DialogTipHelper::instance()->close();
+    network->setData();
+    return ok;
 }
 
 // The update dialog as the automatic check opens it (550 high), over the dashboard.
@@ -440,6 +478,7 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("logs"), QStringLiteral("migration-progress"),
                             QStringLiteral("settings-storage"), QStringLiteral("free-up-dialog"),
                             QStringLiteral("migration-history")};
+                            QStringLiteral("logs"),          QStringLiteral("settings-network")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -497,6 +536,8 @@ int main(int argc, char *argv[]) {
             ok = shootFreeUpDialog(window, path);
         else if (state == QLatin1String("migration-history"))
             ok = shootMigrationHistory(window, path);
+        else if (state == QLatin1String("settings-network"))
+            ok = shootSettingsNetwork(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 
 #include "core/ServiceRegistry.h"
+#include "pages/setting/network/PageSettingWifiLogic.h"
 #include "services/BasePage.h"
 #include "services/StorageSettingsTimers.h"
 
@@ -21,6 +22,7 @@ void PageSettingLogic::registerWithPages() {
     BasePage::registerLogic<PageSettingLogic>(QStringLiteral("PageSettingLogic"));
     BasePage::registerLogic<PageSettingStorageLogic>(QStringLiteral("PageSettingStorageLogic"));
     BasePage::registerLogic<PageHistoryLogic>(QStringLiteral("PageHistoryLogic"));
+    PageSettingWifiLogic::registerWithPages();
 }
 
 void PageSettingLogic::select(int index) {
@@ -36,8 +38,14 @@ bool PageSettingLogic::refreshPane(int index) {
             return true;
         }
         return false;
+    case PageSettingState::Network:
+        if (auto *network = ServiceRegistry::find<PageSettingWifiLogic>()) {
+            network->setData();
+            return true;
+        }
+        return false;
     default:
-        // The network and feedback panes refresh here once they have logic of their own;
+        // The feedback pane refreshes here once it has logic of its own;
         // about has nothing to refresh.
         return false;
     }

@@ -102,7 +102,7 @@ Item {
     }
     Component {
         id: networkPane
-        SettingComingPane { objectName: "networkPane"; title: qsTr("wifiSettings") }
+        PageSettingWifiPage { objectName: "networkPane" }
     }
     Component {
         id: feedbackPane
