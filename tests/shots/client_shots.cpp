@@ -3,7 +3,7 @@
 //
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
-//           settings-about, update-dialog, update-progress, logs
+//           access-points, settings-about, update-dialog, update-progress, logs
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -18,6 +18,8 @@
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
+#include "pages/home/locators/DialogLatencySelectHelper.h"
+#include "pages/home/locators/LatencyDataProvider.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
@@ -202,6 +204,28 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     return save(window, path);
 }
 
+// The access-point dialog over the dashboard, once a measurement has listed the local network's
+// access points (green, yellow and red ones).
+bool shootAccessPoints(QQuickWindow *window, const QString &path) {
+    if (auto *index = findByName(window, QStringLiteral("indexPageState")))
+        QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
+    waitMs(400);
+    if (LatencyDataProvider::shared() == nullptr) {
+        say(QStringLiteral("the home page has no latency pill: access-points skipped"));
+        return false;
+    }
+    QCoro::connect(LatencyDataProvider::fetchShared(), qApp, [] {});
+    if (!waitFor([] { return !LatencyDataProvider::shared()->currentTimeMap().isEmpty(); }, 20000))
+        say(QStringLiteral("no measurement of the configured access point within 20 s"));
+    auto *pill = qobject_cast<QQuickItem *>(findByName(window, QStringLiteral("homeLatency")));
+    DialogLatencySelectHelper::showLatencyHelper(pill);
+    waitMs(700);
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    waitMs(300);
+    return ok;
+}
+
 // The settings page on its about pane, once the pane's first version check has answered.
 bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
     auto *index = findByName(window, QStringLiteral("indexPageState"));
@@ -329,11 +353,11 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"),  QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),  QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),  QStringLiteral("settings-about"),
-                            QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
-                            QStringLiteral("logs")};
+    const QStringList order{QStringLiteral("home-stopped"),    QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),    QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),    QStringLiteral("access-points"),
+                            QStringLiteral("settings-about"),  QStringLiteral("update-dialog"),
+                            QStringLiteral("update-progress"), QStringLiteral("logs")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -375,6 +399,8 @@ int main(int argc, char *argv[]) {
             ok = shootDeviceSheet(window, path);
         else if (state == QLatin1String("device-sheet-lookup"))
             ok = shootDeviceSheetLookup(window, path);
+        else if (state == QLatin1String("access-points"))
+            ok = shootAccessPoints(window, path);
         else if (state == QLatin1String("settings-about"))
             ok = shootSettingsAbout(window, path);
         else if (state == QLatin1String("update-dialog"))

@@ -36,6 +36,8 @@ Item {
             return updateAppDialog
         case DialogKind.DownloadProgress:
             return downloadProgressDialog
+        case DialogKind.Hosted:
+            return hostedDialog
         }
         return null
     }
@@ -79,4 +81,5 @@ Item {
     Component { id: floatingBar; FloatingBar {} }
     Component { id: updateAppDialog; UpdateAppDialog {} }
     Component { id: downloadProgressDialog; DownloadProgressDialog {} }
+    Component { id: hostedDialog; HostedDialog {} }
 }
