@@ -86,6 +86,8 @@ int main(int argc, char **argv) {
             std::printf("round 0: %zu access points, %d unreachable: %s\n", count, unreachable,
                         verdict.c_str());
         }
+        if (verdict != first)
+            std::printf("round %d differs: %s\n", round, verdict.c_str());
         stable += verdict == first;
     }
     devnet.stop();
