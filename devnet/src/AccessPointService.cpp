@@ -10,7 +10,8 @@ namespace devnet {
 
 namespace {
 
-// Looks the access point up and waits its delay; false (503 answered) when it is unknown or down.
+// Looks the access point up and waits its delay; false (503 or 504 answered) when it is unknown,
+// down or silent.
 bool arrive(Devnet &d, const std::string &name, httplib::Response &res, Locator &out) {
     {
         std::lock_guard lock(d.state.mutex);
@@ -22,9 +23,14 @@ bool arrive(Devnet &d, const std::string &name, httplib::Response &res, Locator 
         }
         out = *l;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(out.delayMs);
+    const int holdMs = out.silent && out.delayMs == 0 ? 30000 : out.delayMs;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
     while (!d.stopping && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (out.silent) {
+        replyErr(res, 1005, "access point did not answer", 504);
+        return false;
+    }
     if (out.down) {
         replyErr(res, 1005, "Scheduler not found", 503);
         return false;

@@ -2,6 +2,9 @@
 // the published release, online time and serve jobs.
 #include "Devnet.h"
 
+#include <algorithm>
+#include <regex>
+
 namespace devnet {
 
 namespace {
@@ -117,14 +120,29 @@ void registerControl(Devnet &d) {
         json j;
         if (!body(req, res, j))
             return;
+        const std::string name = j.value("name", "");
         std::lock_guard lock(d.state.mutex);
-        for (auto &l : d.state.locators)
-            if (l.name == j.value("name", "")) {
-                l.delayMs = std::clamp(j.value("delay_ms", l.delayMs), 0, 60000);
-                l.down = j.value("down", l.down);
-                return replyOk(res, json{{"name", l.name}, {"delay_ms", l.delayMs}, {"down", l.down}});
-            }
-        replyErr(res, 1001, "no such access point", 404);
+        auto &all = d.state.locators;
+        auto it = std::find_if(all.begin(), all.end(), [&name](const Locator &l) { return l.name == name; });
+        if (j.value("remove", false)) {
+            if (it == all.end())
+                return replyErr(res, 1001, "no such access point", 404);
+            all.erase(it);
+            return replyOk(res, json{{"name", name}, {"removed", true}});
+        }
+        if (it == all.end()) {
+            // A new access point joins the end of the list when asked to.
+            static const std::regex valid(R"([A-Za-z0-9-]{1,40})");
+            if (!j.value("add", false) || !std::regex_match(name, valid))
+                return replyErr(res, 1001, "no such access point", 404);
+            all.push_back({name, j.value("title", name), j.value("area", std::string("asia-hk")), 0, false});
+            it = all.end() - 1;
+        }
+        Locator &l = *it;
+        l.delayMs = std::clamp(j.value("delay_ms", l.delayMs), 0, 60000);
+        l.down = j.value("down", l.down);
+        l.silent = j.value("silent", l.silent);
+        replyOk(res, json{{"name", l.name}, {"delay_ms", l.delayMs}, {"down", l.down}, {"silent", l.silent}});
     });
 
     d.on("POST", "/control/release", [&d](const httplib::Request &req, httplib::Response &res) {

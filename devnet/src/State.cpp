@@ -47,7 +47,8 @@ void State::reset() {
                 {"sg-1", "Singapore 1", "asia-sg", 60, false},
                 {"fra-1", "Frankfurt 1", "europe-de", 150, false},
                 {"us-west-1", "US West 1", "america-us", 280, false},
-                {"sao-1", "Sao Paulo 1", "america-br", 450, false}};
+                {"sao-1", "Sao Paulo 1", "america-br", 450, false},
+                {"syd-1", "Sydney 1", "oceania-au", 0, true, false}};
     publicIp = "203.0.113." + std::to_string(2 + seed % 250);
     testnetAllow = {publicIp};
     ipLimit = 3;

@@ -56,12 +56,15 @@ struct Report {
     bool autoProcess = false; // new reports are processed by themselves after 30 s
 };
 
+// An access point. `down`: answers 503 after its delay. `silent`: never answers its ping in
+// time: holds the request for its delay (30 s when 0) and then drops it with 504.
 struct Locator {
     std::string name;
     std::string title;
     std::string area;
     int delayMs = 0;
     bool down = false;
+    bool silent = false;
 };
 
 // The newest release. Its installers (one per platform) and their ids come from the catalogue,

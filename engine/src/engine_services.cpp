@@ -21,8 +21,12 @@ Reply Engine::reqFreeUpDisk(const ojson &params) {
 
 Reply Engine::checkLocators(const ojson &params) {
     const std::string endpoint = textParam(params, "endpoint");
+    // The time each access point has to answer: "timeout_ms" when given, else the default.
+    auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Locators::pingTimeout);
+    if (params.contains("timeout_ms"))
+        limit = std::chrono::milliseconds(integerParam(params, "timeout_ms"));
     std::vector<LocatorLatency> list;
-    const Outcome o = Locators::check(endpoint, list);
+    const Outcome o = Locators::check(endpoint, list, limit);
     if (!o.ok())
         return fromOutcome(o);
     ojson data = ojson::array();

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -46,7 +47,7 @@ struct EasyDeleter {
 };
 
 // Times GET <locator>/ping for every locator at once on one multi handle.
-std::vector<long long> measure(const std::vector<std::string> &locators) {
+std::vector<long long> measure(const std::vector<std::string> &locators, std::chrono::milliseconds limit) {
     std::vector<long long> out(locators.size(), Locators::unreachableLatency);
     CURLM *multi = curl_multi_init();
     if (multi == nullptr)
@@ -68,8 +69,7 @@ std::vector<long long> measure(const std::vector<std::string> &locators) {
         handles.back().reset(easy);
         curl_easy_setopt(easy, CURLOPT_URL, urls.back().c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::chrono::milliseconds(Locators::pingTimeout).count()));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void *>(i));
@@ -106,7 +106,8 @@ std::vector<long long> measure(const std::vector<std::string> &locators) {
 
 } // namespace
 
-Outcome Locators::check(const std::string &endpoint, std::vector<LocatorLatency> &out) {
+Outcome Locators::check(const std::string &endpoint, std::vector<LocatorLatency> &out,
+                        std::chrono::milliseconds limit) {
     if (!isHttpUrl(endpoint))
         return {RequestInvalid, "endpoint must be an http or https address"};
     const ApiResult list = HttpClient::getJson(endpoint, {}, std::chrono::seconds(15));
@@ -114,7 +115,8 @@ Outcome Locators::check(const std::string &endpoint, std::vector<LocatorLatency>
         return {WebServerError, "cannot fetch the access points: " + list.msg};
     const std::vector<std::string> names = namesOf(list.data);
     HttpClient::globalInit();
-    const std::vector<long long> latencies = measure(names);
+    const std::vector<long long> latencies =
+        measure(names, std::clamp(limit, Locators::minPingTimeout, Locators::maxPingTimeout));
     out.clear();
     for (size_t i = 0; i < names.size(); ++i)
         out.push_back({names[i], latencies[i]});

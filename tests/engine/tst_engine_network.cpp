@@ -384,12 +384,15 @@ void TestEngineNetwork::checkLocatorsMeasuresEachAccessPoint() {
     QVERIFY(_devnet.control("/control/locator", R"({"name": "fra-1", "delay_ms": 500})"));
     QVERIFY(_devnet.control("/control/locator", R"({"name": "us-west-1", "delay_ms": 900})"));
     QVERIFY(_devnet.control("/control/locator", R"({"name": "sao-1", "delay_ms": 10, "down": true})"));
+    // Holds its ping past the per-point time limit: reported like one that is down.
+    QVERIFY(_devnet.control("/control/locator", R"({"name": "syd-1", "delay_ms": 2500, "silent": true})"));
     ojson params;
     params["endpoint"] = (_devnet.base() + "/rest/api/v1/user/locators").toStdString();
+    params["timeout_ms"] = 1500;
     const ojson reply = callJson("checkLocators", params);
     QCOMPARE(reply["code"].get<int>(), 0);
     const ojson list = ojson::parse(reply["data"].get<std::string>());
-    QCOMPARE(list.size(), size_t(5));
+    QCOMPARE(list.size(), size_t(6));
     std::map<std::string, long long> latency;
     for (const auto &entry : list) {
         const std::string url = entry["locator"].get<std::string>();
@@ -402,6 +405,8 @@ void TestEngineNetwork::checkLocatorsMeasuresEachAccessPoint() {
     QVERIFY(latency["hk-1"] < latency["sg-1"] && latency["sg-1"] < latency["fra-1"] &&
             latency["fra-1"] < latency["us-west-1"]);
     QCOMPARE(latency["sao-1"], 9999LL); // an access point that is down
+    QCOMPARE(latency["syd-1"], 9999LL); // one that does not answer in time
+    QVERIFY(_devnet.control("/control/locator", R"({"name": "syd-1", "delay_ms": 0, "silent": false})"));
     for (const char *name : {"sg-1", "fra-1", "us-west-1", "sao-1"})
         _devnet.control(
             "/control/locator",

@@ -4,7 +4,7 @@
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
-//           settings-storage, free-up-dialog, migration-history, settings-network
+//           settings-storage, free-up-dialog, migration-history, settings-network, access-points
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -22,6 +22,8 @@
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
+#include "pages/home/locators/DialogLatencySelectHelper.h"
+#include "pages/home/locators/LatencyDataProvider.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
@@ -205,6 +207,28 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
     // Today's reward grows every 5 seconds: let it move once.
     waitMs(5500);
     return save(window, path);
+}
+
+// The access-point dialog over the dashboard, once a measurement has listed the local network's
+// access points (green, yellow and red ones).
+bool shootAccessPoints(QQuickWindow *window, const QString &path) {
+    if (auto *index = findByName(window, QStringLiteral("indexPageState")))
+        QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
+    waitMs(400);
+    if (LatencyDataProvider::shared() == nullptr) {
+        say(QStringLiteral("the home page has no latency pill: access-points skipped"));
+        return false;
+    }
+    QCoro::connect(LatencyDataProvider::fetchShared(), qApp, [] {});
+    if (!waitFor([] { return !LatencyDataProvider::shared()->currentTimeMap().isEmpty(); }, 20000))
+        say(QStringLiteral("no measurement of the configured access point within 20 s"));
+    auto *pill = qobject_cast<QQuickItem *>(findByName(window, QStringLiteral("homeLatency")));
+    DialogLatencySelectHelper::showLatencyHelper(pill);
+    waitMs(700);
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    waitMs(300);
+    return ok;
 }
 
 // The settings page on its about pane, once the pane's first version check has answered.
@@ -477,8 +501,8 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
                             QStringLiteral("logs"), QStringLiteral("migration-progress"),
                             QStringLiteral("settings-storage"), QStringLiteral("free-up-dialog"),
-                            QStringLiteral("migration-history")};
-                            QStringLiteral("logs"),          QStringLiteral("settings-network")};
+                            QStringLiteral("migration-history"), QStringLiteral("settings-network"),
+                            QStringLiteral("access-points")};
     if (wanted.isEmpty())
         wanted = order;
     for (const QString &state : wanted) {
@@ -520,6 +544,8 @@ int main(int argc, char *argv[]) {
             ok = shootDeviceSheet(window, path);
         else if (state == QLatin1String("device-sheet-lookup"))
             ok = shootDeviceSheetLookup(window, path);
+        else if (state == QLatin1String("access-points"))
+            ok = shootAccessPoints(window, path);
         else if (state == QLatin1String("settings-about"))
             ok = shootSettingsAbout(window, path);
         else if (state == QLatin1String("update-dialog"))

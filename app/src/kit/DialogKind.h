@@ -23,6 +23,9 @@ enum Kind {
     UpdateApp,
     DownloadProgress,
     MigrationProgress,
+    // A view of a page above the kit: props "source" is its QML file's address; the view gets
+    // `dialogId` and `props` like the kit's own.
+    Hosted,
 };
 Q_ENUM_NS(Kind)
 

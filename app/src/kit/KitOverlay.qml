@@ -38,6 +38,8 @@ Item {
             return downloadProgressDialog
         case DialogKind.MigrationProgress:
             return migrationProgressDialog
+        case DialogKind.Hosted:
+            return hostedDialog
         }
         return null
     }
@@ -82,4 +84,5 @@ Item {
     Component { id: updateAppDialog; UpdateAppDialog {} }
     Component { id: downloadProgressDialog; DownloadProgressDialog {} }
     Component { id: migrationProgressDialog; MigrationProgressDialog {} }
+    Component { id: hostedDialog; HostedDialog {} }
 }

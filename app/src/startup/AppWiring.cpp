@@ -13,6 +13,7 @@
 #include "logs/FileUtils.h"
 #include "logs/LogManager.h"
 #include "pages/home/HomeHousekeeping.h"
+#include "pages/home/locators/LatencyDataProvider.h"
 #include "pages/setting/PageSettingLogic.h"
 #include "platform/ConnectivityUtils.h"
 #include "platform/DeviceInfoUtil.h"
@@ -108,6 +109,9 @@ void install() {
     // Once, however often the wiring is installed.
     if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("version")))
         HomeHousekeeping::instance()->addChore(QStringLiteral("version"), &checkVersion);
+    // The access points' latencies, measured while the home page's pill exists.
+    if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("latency")))
+        HomeHousekeeping::instance()->addChore(QStringLiteral("latency"), &LatencyDataProvider::fetchShared);
     static QPointer<DialogUtils> wired;
     if (wired != DialogUtils::instance()) {
         wired = DialogUtils::instance();

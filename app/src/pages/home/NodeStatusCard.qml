@@ -12,7 +12,7 @@ Rectangle {
 
     property var minerInfo: null
     readonly property alias cardState: cardState
-    // The access-point latency view goes here.
+    // The access-point latency row (more views, such as the notice bell, may join it).
     property alias latencySlot: latency.data
 
     radius: BaseStyleMixin.largeCardRadius
@@ -33,6 +33,12 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width - 36
         height: 32
+
+        LatencyView {
+            objectName: "homeLatency"
+            anchors.fill: parent
+            showNotice: true
+        }
     }
 
     Column {

@@ -1,0 +1,230 @@
+#include "pages/home/locators/LatencyDataProvider.h"
+
+#include "bridge/BridgeMgr.h"
+#include "bridge/DaemonBridge.h"
+#include "bridge/DaemonCfgs.h"
+#include "core/Detach.h"
+#include "core/ServiceRegistry.h"
+#include "http/HTTPService.h"
+#include "platform/ConnectivityUtils.h"
+#include "store/PreferencesHelper.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <stdexcept>
+
+const QColor LatencyDataProvider::green{0x4C, 0xAF, 0x50};
+const QColor LatencyDataProvider::yellow{0xFF, 0xEB, 0x3B};
+const QColor LatencyDataProvider::red{0xF4, 0x43, 0x36};
+
+namespace {
+
+LatencyDataProvider::NetworkCheck &networkCheck() {
+    static LatencyDataProvider::NetworkCheck check;
+    return check;
+}
+
+QCoro::Task<bool> networkAvailable() {
+    if (networkCheck())
+        co_return co_await networkCheck()();
+    co_return co_await ConnectivityUtils::isNetworkAvailable();
+}
+
+// The engine's list: every entry an object with a text "locator" and a whole "timeout";
+// anything else is no usable reply.
+QVariantList decodeList(const QJsonValue &data) {
+    if (!data.isString())
+        throw std::runtime_error("the reply has no data text");
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        throw std::runtime_error("the data is not a list");
+    QVariantList out;
+    for (const QJsonValue &value : doc.array()) {
+        const QJsonObject entry = value.toObject();
+        const QJsonValue locator = entry.value(QLatin1String("locator"));
+        const QJsonValue timeout = entry.value(QLatin1String("timeout"));
+        if (!locator.isString() || !timeout.isDouble() || timeout.toDouble() != double(timeout.toInteger()))
+            throw std::runtime_error("an entry without locator or timeout");
+        out.push_back(QVariantMap{{QStringLiteral("locator"), locator.toString()},
+                                  {QStringLiteral("timeout"), timeout.toInteger()}});
+    }
+    return out;
+}
+
+qint64 timeoutOf(const QVariant &entry) {
+    return entry.toMap().value(QStringLiteral("timeout")).toLongLong();
+}
+
+QString locatorOf(const QVariant &entry) {
+    return entry.toMap().value(QStringLiteral("locator")).toString();
+}
+
+} // namespace
+
+QColor LatencyDataProvider::latencyColor(qint64 ms) {
+    if (ms <= greenLimit)
+        return green;
+    if (ms <= yellowLimit)
+        return yellow;
+    return red;
+}
+
+LatencyDataProvider::LatencyDataProvider(DaemonBridge *bridge, QObject *parent)
+    : QObject(parent), _bridge(bridge != nullptr ? bridge : &BridgeMgr::dBridge()) {}
+
+LatencyDataProvider *LatencyDataProvider::shared() {
+    return ServiceRegistry::find<LatencyDataProvider>();
+}
+
+QCoro::Task<> LatencyDataProvider::fetchShared() {
+    if (LatencyDataProvider *provider = shared())
+        co_await provider->fetchLatencyData();
+}
+
+void LatencyDataProvider::setNetworkCheck(NetworkCheck check) {
+    networkCheck() = std::move(check);
+}
+
+bool LatencyDataProvider::autoSelect() {
+    return PreferencesHelper::getBool(autoKey).value_or(true);
+}
+
+QString LatencyDataProvider::currentLocatorURL() const {
+    return _bridge->hasCfgs() ? _bridge->cfgs().locatorURL() : QString();
+}
+
+QCoro::Task<> LatencyDataProvider::fetchLatencyData() {
+    try {
+        co_await _fetch();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "fetchLatencyData:error:" << e.what();
+    }
+}
+
+QCoro::Task<> LatencyDataProvider::_fetch() {
+    QPointer<LatencyDataProvider> self(this);
+    DaemonBridge *bridge = _bridge;
+    const QJsonObject reply = co_await bridge->checkLocators(HTTPService::apiUrl() + locatorsPath);
+    if (!self)
+        co_return;
+    qDebug().noquote() << tag << "checkLocators" << QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    const QJsonValue code = reply.value(QLatin1String("code"));
+    if (reply.isEmpty() || !code.isDouble())
+        co_return; // no usable reply
+    if (code.toInt() != 0) {
+        if (++_failureCount == 2)
+            _handleException(code.toInt(), reply.value(QLatin1String("msg")).toString());
+        co_return;
+    }
+    _failureCount = 0;
+    QVariantList list = decodeList(reply.value(QLatin1String("data")));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QVariant &a, const QVariant &b) { return timeoutOf(a) < timeoutOf(b); });
+    upDataDataList(list);
+    const QString configured = currentLocatorURL();
+    qDebug().noquote() << tag << "configured" << configured;
+    const auto found = std::find_if(list.cbegin(), list.cend(),
+                                    [&configured](const QVariant &e) { return locatorOf(e) == configured; });
+    if (found == list.cend())
+        co_return; // the pill keeps what it showed; no switch this time
+    const qint64 time = timeoutOf(*found);
+    upDataCurrentTimeMap(time, latencyColor(time), configured);
+    co_await upDataAuto();
+}
+
+void LatencyDataProvider::upDataDataList(QVariantList list) {
+    _exceptionMap.clear();
+    _dataList = std::move(list);
+    emit updated();
+}
+
+void LatencyDataProvider::upDataCurrentTimeMap(qint64 time, QColor color, QString locator) {
+    _currentTimeMap = {{QStringLiteral("time"), time},
+                       {QStringLiteral("color"), color},
+                       {QStringLiteral("locator"), locator}};
+    qDebug().noquote() << tag << "current" << time << locator;
+    emit updated();
+}
+
+void LatencyDataProvider::_handleException(int code, QString msg) {
+    _exceptionMap = {{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
+}
+
+QCoro::Task<> LatencyDataProvider::upDataAuto() {
+    try {
+        if (!autoSelect())
+            co_return;
+        QPointer<LatencyDataProvider> self(this);
+        const std::optional<QVariantMap> state = co_await daemonState();
+        if (!self || !state)
+            co_return;
+        const bool online = state->value(QStringLiteral("online")).toBool();
+        const bool running = state->value(QStringLiteral("running")).toBool();
+        if (online && running)
+            co_return; // a working node is never moved
+        if (_currentTimeMap.value(QStringLiteral("time"), 0).toLongLong() >= greenLimit)
+            co_await handleAutoSwitch();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "upDataAuto error: " << e.what();
+    }
+}
+
+QCoro::Task<> LatencyDataProvider::handleAutoSwitch() {
+    if (_dataList.isEmpty())
+        co_return;
+    const QVariantMap fastest = _dataList.first().toMap();
+    const QString locator = fastest.value(QStringLiteral("locator")).toString();
+    const qint64 time = fastest.value(QStringLiteral("timeout")).toLongLong();
+    qDebug().noquote() << tag << "fastest" << time << locator;
+    if (locator == _currentTimeMap.value(QStringLiteral("locator")).toString())
+        co_return;
+    if (time > yellowLimit)
+        co_return; // the fastest one is itself red
+    const QColor color = latencyColor(time);
+    upDataCurrentTimeMap(time, color, locator);
+    QPointer<LatencyDataProvider> self(this);
+    const bool network = co_await networkAvailable();
+    qDebug().noquote() << tag << "network" << network;
+    if (!self || !network)
+        co_return; // the next measurement shows the configured one again
+    co_await onChange(time, color, locator, true);
+    if (!self)
+        co_return;
+    co_await checkAndRestartDaemon();
+}
+
+QCoro::Task<> LatencyDataProvider::onChange(qint64 time, QColor color, QString locator, bool autoSel) {
+    QPointer<LatencyDataProvider> self(this);
+    if (!locator.isEmpty()) {
+        DaemonBridge *bridge = _bridge;
+        bridge->cfgs().setLocatorURL(locator);
+        co_await bridge->writeDaemonCfgs();
+        detach(bridge->loadDaemonConfig(), nullptr, QStringLiteral("reload of the node configuration"));
+        if (self)
+            upDataCurrentTimeMap(time, color, locator);
+    }
+    co_await PreferencesHelper::setBool(autoKey, autoSel);
+}
+
+QCoro::Task<bool> LatencyDataProvider::checkAndRestartDaemon() {
+    std::shared_ptr<PageBaseLogic> base = _pageBase;
+    DaemonBridge *bridge = _bridge;
+    try {
+        co_return co_await base->checkAndRestartDaemon(bridge);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << tag << "checkAndRestartDaemon" << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<QVariantMap>> LatencyDataProvider::daemonState() {
+    std::shared_ptr<PageBaseLogic> base = _pageBase;
+    DaemonBridge *bridge = _bridge;
+    co_return co_await base->daemonState(bridge);
+}
