@@ -210,21 +210,19 @@ void TestBinding::cancelledStartStartsNothing() {
 }
 
 void TestBinding::failedStartShowsTheEngineError() {
-    // An access point that cannot be reached: the engine refuses to start.
-    const QString locator = bridge->cfgs().locatorURL();
-    bridge->cfgs().setLocatorURL(QStringLiteral("http://127.0.0.1:9/ap"));
+    // The real engine starts wherever it runs: its refusal comes from the scripted one.
+    HomeTestSupport::ScriptedBridge scripted;
+    scripted.engine.pushTimes("startDaemon", ScriptedEngine::fail(1005, "start refused by the test"), 3);
+    ServiceRegistry::use<DaemonBridge>(&scripted.bridge);
     QVERIFY(press(code(QStringLiteral("nostart@example.net"))));
     QTRY_VERIFY(dialog(DialogKind::ConfirmTip) != 0);
     DialogHost::instance()->act(dialog(DialogKind::ConfirmTip), "confirm");
     QTRY_VERIFY_WITH_TIMEOUT(!state()->busy(), 30000);
-    bridge->cfgs().setLocatorURL(locator);
-    QVERIFY(!bridge->running);
-    const int id = dialog(DialogKind::CommonError);
-    QVERIFY(id != 0);
-    QCOMPARE(prop(id, "title"), QStringLiteral("Invalid Binding"));
-    QVERIFY(prop(id, "codeText") != QStringLiteral("[0]"));
-    QVERIFY(prop(id, "msgText").size() > 2);
+    ServiceRegistry::use<DaemonBridge>(bridge.get());
+    QVERIFY(!scripted.bridge.running);
     QVERIFY(!DialogHost::instance()->isOpen(Indicators::instance()->waitingId()));
+    expectError(1005, ErrorCode::getErrorMessage(1005, QStringLiteral("start refused by the test")));
+    QCOMPARE(scripted.engine.count("sign"), 0);
 }
 
 void TestBinding::startOfferedThenClosingTheConfirmationBindsNothing() {

@@ -19,7 +19,10 @@ MinerInfo *runMinerInfo() {
 }
 } // namespace
 
-StateBindingWidget::StateBindingWidget(QObject *parent) : QObject(parent) {}
+StateBindingWidget::StateBindingWidget(QObject *parent) : QObject(parent) {
+    connect(LocaleController::instance(), &LocaleController::localeChanged, this,
+            &StateBindingWidget::localeChanged);
+}
 
 StateBindingWidget::~StateBindingWidget() = default;
 
@@ -66,9 +69,13 @@ bool StateBindingWidget::bindAccount() {
     return true;
 }
 
+bool StateBindingWidget::chinese() const {
+    return LocaleController::instance()->locale() == 1;
+}
+
 bool StateBindingWidget::openGetToken() {
-    const bool chinese = LocaleController::instance()->locale() == 1;
-    return BaseViewTool::instance()->jumpToWeb(this, ClientAddresses::current().identityCodeDocURL(chinese));
+    return BaseViewTool::instance()->jumpToWeb(this,
+                                               ClientAddresses::current().identityCodeDocURL(chinese()));
 }
 
 void StateBindingWidget::registerAccountListener() {

@@ -23,6 +23,7 @@ class StateBindingWidget : public QObject {
     // A binding attempt runs: a further press of Connect starts nothing.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(int maxLength READ maxLength CONSTANT)
+    Q_PROPERTY(bool chinese READ chinese NOTIFY localeChanged)
 public:
     static inline const QString accountListenerId = QStringLiteral("page_binding");
 
@@ -38,6 +39,7 @@ public:
     QString code() const;
     bool busy() const { return _busy; }
     int maxLength() const;
+    bool chinese() const;
 
     // The Connect button: starts a binding attempt with the field's text unless one runs.
     // False when one was already running.
@@ -54,6 +56,7 @@ signals:
     void codeTextChanged();
     void accountChanged();
     void busyChanged();
+    void localeChanged();
 
 private:
     QString _codeText;

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvo.Kit
-import Halvo.Services
 import Halvo.Binding
 
 // The entry form: "01" asks for an identity code on the network's page, "02" takes it (at most
@@ -11,7 +10,7 @@ Item {
     objectName: "UnBindingWidget"
 
     required property StateBindingWidget pageState
-    readonly property bool chinese: LocaleController.locale === 1
+    readonly property bool chinese: pageState.chinese
     readonly property real buttonFont: BaseStyleMixin.fontBody + (chinese ? 1 : 0)
 
     Column {
