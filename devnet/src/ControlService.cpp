@@ -207,6 +207,24 @@ void registerControl(Devnet &d) {
         replyOk(res, json{{"node_id", n.id}, {"area_id", n.areaId}, {"token", base64(claims.dump())}});
     });
 
+    d.on("POST", "/control/bind", [&d](const httplib::Request &req, httplib::Response &res) {
+        // Binds a node to an issued code without a signature, or unbinds it ("code": ""): a
+        // binding made elsewhere, as the node-information poll then reports it.
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::lock_guard lock(d.state.mutex);
+        auto it = d.state.nodes.find(j.value("node_id", ""));
+        if (it == d.state.nodes.end())
+            return replyErr(res, 1007, "Device does not exist", 404);
+        const std::string code = j.value("code", "");
+        if (!code.empty() && !d.state.codes.count(code))
+            return replyErr(res, 1026, "Invalid binding code", 404);
+        it->second.boundCode = code;
+        d.state.dirty = true;
+        replyOk(res, json{{"node_id", it->first}, {"code", code}});
+    });
+
     d.on("POST", "/control/serve", [&d](const httplib::Request &req, httplib::Response &res) {
         json j;
         if (!body(req, res, j))

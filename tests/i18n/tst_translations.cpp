@@ -63,7 +63,9 @@ private slots:
                               "storagePathNotWritable",
                               // the migration history's labels
                               "historySuccess", "historyFailure", "historyToBeReleased", "historyReleasing",
-                              "historyReleaseFailed"};
+                              "historyReleaseFailed",
+                              // the testnet check that could not be made
+                              "t4CheckFailed"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

@@ -191,7 +191,11 @@ QCoro::Task<> MinerBridge::getAccountInfo(QString code, AccountCallback callback
     } else if (outcome.status != 0) {
         qCWarning(lcMinerBridge).noquote() << "getAccountInfo statusCode " + QString::number(outcome.status);
     } else {
-        qCWarning(lcMinerBridge).noquote() << "getAccountInfo err " + outcome.error;
+        // A transport error's text may quote the address, which carries the identity code.
+        QString error = outcome.error;
+        if (!code.isEmpty())
+            error.replace(code, QStringLiteral("***"));
+        qCWarning(lcMinerBridge).noquote() << "getAccountInfo err " + error;
     }
     if (callback)
         callback(account, wallet, errorCode);
@@ -204,7 +208,11 @@ QCoro::Task<> MinerBridge::bindingAccount(QString hash, QString signature, Bindi
     body["signature"] = signature.toStdString();
     body["area_id"] = areaId.toStdString();
     const QByteArray text = QByteArray::fromStdString(body.dump());
-    qCInfo(lcMinerBridge).noquote() << "binding:" + QString::fromUtf8(text);
+    // The identity code and its signature are the member's secrets: the logged body masks them.
+    nlohmann::ordered_json logged = body;
+    logged["hash"] = hash.isEmpty() ? "" : "***";
+    logged["signature"] = signature.isEmpty() ? "" : "***";
+    qCInfo(lcMinerBridge).noquote() << "binding:" + QString::fromStdString(logged.dump());
     const QUrl url(_webServerUri.toString() + QStringLiteral("/binding"));
     const HttpOutcome outcome =
         co_await send(makeRequest(url), HttpExchange::Verb::Post, text, _transferTimeout);

@@ -122,7 +122,16 @@ void MinerInfo::applyMonthIncomes(const QJsonValue &list) {
 }
 
 qint64 MinerInfo::updateFromJSON(const QJsonObject &reply) {
-    qCInfo(lcMinerInfo).noquote() << "jMap: " + compact(reply);
+    // The bound account's identity code is the member's secret: the logged reply masks it.
+    QJsonObject logged = reply;
+    QJsonObject loggedData = logged.value(QLatin1String("data")).toObject();
+    QJsonObject loggedAccount = loggedData.value(QLatin1String("account")).toObject();
+    if (!loggedAccount.value(QLatin1String("code")).toString().isEmpty()) {
+        loggedAccount.insert(QLatin1String("code"), QStringLiteral("***"));
+        loggedData.insert(QLatin1String("account"), loggedAccount);
+        logged.insert(QLatin1String("data"), loggedData);
+    }
+    qCInfo(lcMinerInfo).noquote() << "jMap: " + compact(logged);
     const int replyCode = reply.value(QLatin1String("code")).toInt(-1);
     if (replyCode != 0) {
         qCInfo(lcMinerInfo).noquote() << "rspBody: code= " + QString::number(replyCode);

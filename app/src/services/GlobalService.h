@@ -54,6 +54,10 @@ public:
     Q_INVOKABLE void startTimer();
     bool tickStarted() const { return _tickStarted; }
 
+    // The fourth-testnet verdict of this run: 0 before a check, 3 eligible, 4 not eligible.
+    // Kept for the run only, so that the page shows it at once when opened again.
+    int t4Result = 0;
+
     // One step: 1..9, then 10 and at once 0 (observers hear both).
     void _incrementTick();
 

@@ -5,6 +5,8 @@ import Halvo.Services
 import Halvo.Home
 import Halvo.Setting
 import Halvo.Logs
+import Halvo.Binding
+import Halvo.Testnet
 
 // The home page: the navigation rail at the left and, beside it, the page the rail selects
 // (0 dashboard, 1 identity code, 2 logs, 6 fourth testnet, 3 settings).
@@ -57,11 +59,7 @@ Rectangle {
     }
     Component {
         id: bindingPage
-        EmptyPage {
-            objectName: "PageBinding"
-            title: qsTr("token")
-            line: indexState.tokenBadge ? qsTr("unBindingHint") : qsTr("bound") // qmllint disable unqualified
-        }
+        PageBinding {}
     }
     Component {
         id: logsPage
@@ -73,11 +71,7 @@ Rectangle {
     }
     Component {
         id: testnetPage
-        EmptyPage {
-            objectName: "T4Page"
-            title: qsTr("t4Tag")
-            line: qsTr("t4TagDes")
-        }
+        T4Page {}
     }
 
     // The account listener is registered once the page has drawn its first frame.
