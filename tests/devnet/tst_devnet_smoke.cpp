@@ -457,7 +457,7 @@ private slots:
         // The measured latency follows the configured delay (ordering, not timing, is checked).
         const auto locators =
             _http.get(url("/rest/api/v1/user/locators")).json()["data"].toObject()["list"].toArray();
-        QCOMPARE(locators.size(), 5);
+        QCOMPARE(locators.size(), 6);
         const auto ping = _http.get(locators.first().toObject()["locator"].toString() + "/ping");
         QCOMPARE(ping.json()["code"].toInt(-1), 0);
         QCOMPARE(post("/control/locator", {{"name", "sg-1"}, {"down", true}})["code"].toInt(-1), 0);
