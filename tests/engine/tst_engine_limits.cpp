@@ -242,7 +242,7 @@ void TestEngineLimits::servingStopsAtNetflowUp() {
 
 void TestEngineLimits::countsOfAnEarlierPeriodAreDropped() {
     // Traffic counted in an earlier month does not count against the cap of this one.
-    const QString repo = makeRepo("period", 0, 3);
+    const QString repo = makeRepo("period", 0, 8);
     QFile counts(QDir(repo).filePath("netflow.json"));
     QVERIFY(counts.open(QIODevice::WriteOnly));
     counts.write(QByteArray(R"({"period":"2001-01","up":)") + QByteArray::number(50 * kGb) + R"(,"down":0})");
