@@ -164,6 +164,9 @@ void registerRest(Devnet &d) {
                         {"pics", text("pics")},
                         {"log_bytes", text("log").size()},
                         {"benefit_log_bytes", text("benefit_log").size()}};
+        r.received = json{{"lang", req.get_header_value("Lang")},
+                          {"log", text("log")},
+                          {"benefit_log", text("benefit_log")}};
         r.createdAt = r.updatedAt = unixSeconds();
         r.autoProcess = true;
         d.state.reports.push_back(r);

@@ -173,7 +173,8 @@ json State::toJson() const {
                                 {"reward", r.reward},
                                 {"created_at", r.createdAt},
                                 {"updated_at", r.updatedAt},
-                                {"auto", r.autoProcess}});
+                                {"auto", r.autoProcess},
+                                {"received", r.received}});
     j["clicks"] = json::object();
     for (const auto &[id, n] : clicks)
         j["clicks"][std::to_string(id)] = n;

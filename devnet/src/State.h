@@ -54,6 +54,9 @@ struct Report {
     int64_t createdAt = 0;
     int64_t updatedAt = 0;
     bool autoProcess = false; // new reports are processed by themselves after 30 s
+    // What the client sent besides the record: "lang" (the Lang header) and the two log
+    // excerpts "log" and "benefit_log" as texts; shown by /control/state only, not listed.
+    json received = json::object();
 };
 
 // An access point. `down`: answers 503 after its delay. `silent`: never answers its ping in

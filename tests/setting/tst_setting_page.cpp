@@ -107,8 +107,8 @@ void TestSettingPage::entriesShowTheirPanes() {
         QmlTree::click(QmlTree::find(root.get(), QStringLiteral("settingEntry%1").arg(i)));
         QTRY_COMPARE(paneName(root.get()), panes[i]);
     }
-    // A pane that is not in this version says so instead of staying blank.
-    QVERIFY(!QmlTree::text(root.get(), QStringLiteral("comingLine")).isEmpty());
+    // The feedback pane opens on its menu.
+    QVERIFY(QmlTree::find(root.get(), QStringLiteral("feedbackMenu1")) != nullptr);
 
     root.reset();
     root = page();

@@ -35,6 +35,13 @@ public:
             .json();
     }
 
+    // The devnet's whole state (the "data" of GET /control/state).
+    QJsonObject state() {
+        return _devnet.request("GET", QStringLiteral("/control/state"), {})
+            .json()[QStringLiteral("data")]
+            .toObject();
+    }
+
     bool fault(const QJsonObject &rule) {
         return control(QStringLiteral("/control/faults"), rule)["code"] == 0;
     }

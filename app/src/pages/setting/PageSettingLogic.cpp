@@ -4,6 +4,7 @@
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 
 #include "core/ServiceRegistry.h"
+#include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "services/BasePage.h"
 #include "services/StorageSettingsTimers.h"
@@ -23,6 +24,7 @@ void PageSettingLogic::registerWithPages() {
     BasePage::registerLogic<PageSettingStorageLogic>(QStringLiteral("PageSettingStorageLogic"));
     BasePage::registerLogic<PageHistoryLogic>(QStringLiteral("PageHistoryLogic"));
     PageSettingWifiLogic::registerWithPages();
+    PageFeedbackLogic::registerWithPages();
 }
 
 void PageSettingLogic::select(int index) {
@@ -44,9 +46,14 @@ bool PageSettingLogic::refreshPane(int index) {
             return true;
         }
         return false;
+    case PageSettingState::Feedback:
+        if (auto *feedback = ServiceRegistry::find<PageFeedbackLogic>()) {
+            feedback->onUpData();
+            return true;
+        }
+        return false;
     default:
-        // The feedback pane refreshes here once it has logic of its own;
-        // about has nothing to refresh.
+        // About has nothing to refresh.
         return false;
     }
 }

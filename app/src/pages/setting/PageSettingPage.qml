@@ -106,7 +106,7 @@ Item {
     }
     Component {
         id: feedbackPane
-        SettingComingPane { objectName: "feedbackPane"; title: qsTr("problemFeedback") }
+        PageFeedbackBoxPage { objectName: "feedbackPane" }
     }
     Component {
         id: aboutPane
