@@ -85,6 +85,28 @@ QMap<QString, QByteArray> treeDigest(const QString &root) {
     return digest;
 }
 
+// The entries in which two digests differ (the first few), or "" when they are the same.
+QString digestDifference(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected) {
+    QStringList lines;
+    QMap<QString, QByteArray> all = expected;
+    all.insert(actual);
+    for (auto it = all.cbegin(); it != all.cend() && lines.size() < 10; ++it) {
+        const QByteArray have = actual.value(it.key(), "(missing)");
+        const QByteArray want = expected.value(it.key(), "(absent)");
+        if (have != want)
+            lines << it.key() + QStringLiteral(": ") + QString::fromUtf8(have) +
+                         QStringLiteral(" instead of ") + QString::fromUtf8(want);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Names the entries that differ instead of printing two whole trees.
+#define COMPARE_TREE(root, digest)                                                                           \
+    do {                                                                                                     \
+        const QString difference = digestDifference(treeDigest(root), digest);                               \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
+    } while (false)
+
 qint64 entries(const QString &root) {
     FolderWalk::Totals totals;
     if (!FolderWalk::measure(root, FolderWalk::Detail::CountOnly, totals, nullptr))
@@ -136,7 +158,11 @@ int runChild(int argc, char **argv) {
         if (status == ProgressDialogWidget::Copied || status == ProgressDialogWidget::Failed)
             QCoreApplication::exit(status);
     });
-    return app.exec();
+    const int status = app.exec();
+    // The stores end before the application, as the program's own exit path ends them.
+    HiveUtils::close();
+    PreferencesHelper::close();
+    return status;
 }
 
 } // namespace
@@ -170,6 +196,7 @@ class TstMigration : public QObject {
         return QDir(_root.filePath(name)).filePath(QStringLiteral("halvoStorage"));
     }
     int runChildMigration(const QString &name, qint64 fileSizeLimit, bool killMidCopy) {
+        QDir().mkpath(_root.filePath(name)); // a picker offers existing folders only
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({QStringLiteral("--migrate"), _old, _root.filePath(name)});
@@ -228,6 +255,8 @@ private slots:
     void cleanupTestCase() {
         runTask(NativeL2::instance().jsonCall(QStringLiteral(R"({"method":"stopDaemon","JSONParams":""})")));
         StorageMigration::setBridge(nullptr);
+        HiveUtils::close();
+        PreferencesHelper::close();
     }
 
     // Each refusal names its reason and leaves no folder behind; odd but sound folders pass.
@@ -337,7 +366,7 @@ private slots:
         QCOMPARE(record.status, false);
         QCOMPARE(record.freeStatus, 1);
         QCOMPARE(engineStoragePath(), _old);
-        QCOMPARE(treeDigest(_old), _digest);
+        COMPARE_TREE(_old, _digest);
 
         runTask(StorageMigration::clearStorage());
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("stop"))));
@@ -368,7 +397,7 @@ private slots:
 
         DialogHost::instance()->act(id, QStringLiteral("retry"));
         QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Copied), 120000);
-        QCOMPARE(treeDigest(target(QStringLiteral("retry"))), _digest);
+        COMPARE_TREE(target(QStringLiteral("retry")), _digest);
         QCOMPARE(engineStoragePath(), target(QStringLiteral("retry")));
         // The old folder goes once the switch is written; then the storage is moved back for
         // the tests that follow.
@@ -388,7 +417,7 @@ private slots:
         runTask(StorageMigration::clearStorage());
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("killed"))));
         QCOMPARE(engineStoragePath(), _old);
-        QCOMPARE(treeDigest(_old), _digest);
+        COMPARE_TREE(_old, _digest);
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
     }
 
@@ -400,7 +429,7 @@ private slots:
         runTask(_bridge->loadDaemonConfig());
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("full"))));
         QCOMPARE(engineStoragePath(), _old);
-        QCOMPARE(treeDigest(_old), _digest);
+        COMPARE_TREE(_old, _digest);
         QCOMPARE(HiveUtils::historyGetList().constFirst().status, false);
     }
 
@@ -417,11 +446,15 @@ private slots:
         DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
         QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 30000);
         QVERIFY(!_bridge->running);
+        // The storage as the copy finds it: the tree and the blocks the node stored meanwhile.
+        const QMap<QString, QByteArray> stored = treeDigest(_old);
+        for (auto it = _digest.cbegin(); it != _digest.cend(); ++it)
+            QCOMPARE(stored.value(it.key()), it.value());
         const int id = dialog()->dialogId();
         DialogHost::instance()->act(id, QStringLiteral("start"));
         QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Copied), 120000);
         QCOMPARE(dialog()->progress(), 1.0);
-        QCOMPARE(treeDigest(target(name)), _digest);
+        COMPARE_TREE(target(name), stored);
         QCOMPARE(engineStoragePath(), target(name));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(_old), 60000);
         QVERIFY(QFileInfo::exists(QFileInfo(_old).path())); // only the named folder went

@@ -20,10 +20,10 @@
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
 #include "pages/home/StateNodeStatusCard.h"
-#include "pages/setting/storage/PageSettingStorageLogic.h"
-#include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "pages/home/locators/LatencyDataProvider.h"
+#include "pages/setting/network/PageSettingWifiLogic.h"
+#include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
@@ -386,6 +386,11 @@ bool shootLogs(QQuickWindow *window, const QString &path) {
 // migration-progress: the storage migration's dialog mid-copy, with the speed and the
 // estimate showing (the dialog's own view, fed the figures of a running copy).
 bool shootMigrationProgress(QQuickWindow *window, const QString &path) {
+    // The automatic update dialog opens over the dashboard shortly after the start: it is let
+    // open, then closed, and its fade is over before the picture.
+    waitFor([] { return DialogHost::instance()->topmost(DialogKind::UpdateApp) != 0; }, 8000);
+    DialogHost::instance()->closeAll();
+    waitMs(800);
     const int id = DialogHost::instance()->open(
         DialogKind::MigrationProgress,
         {{QStringLiteral("status"), 1},
@@ -495,13 +500,20 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"), QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"), QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"), QStringLiteral("settings-about"),
-                            QStringLiteral("update-dialog"), QStringLiteral("update-progress"),
-                            QStringLiteral("logs"), QStringLiteral("migration-progress"),
-                            QStringLiteral("settings-storage"), QStringLiteral("free-up-dialog"),
-                            QStringLiteral("migration-history"), QStringLiteral("settings-network"),
+    const QStringList order{QStringLiteral("home-stopped"),
+                            QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),
+                            QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),
+                            QStringLiteral("settings-about"),
+                            QStringLiteral("update-dialog"),
+                            QStringLiteral("update-progress"),
+                            QStringLiteral("logs"),
+                            QStringLiteral("migration-progress"),
+                            QStringLiteral("settings-storage"),
+                            QStringLiteral("free-up-dialog"),
+                            QStringLiteral("migration-history"),
+                            QStringLiteral("settings-network"),
                             QStringLiteral("access-points")};
     if (wanted.isEmpty())
         wanted = order;
