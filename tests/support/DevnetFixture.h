@@ -35,6 +35,9 @@ public:
             .json();
     }
 
+    // The reply of GET /control/state.
+    QJsonObject state() { return _devnet.request("GET", QStringLiteral("/control/state")).json(); }
+
     bool fault(const QJsonObject &rule) {
         return control(QStringLiteral("/control/faults"), rule)["code"] == 0;
     }
