@@ -11,6 +11,7 @@
 #include "pages/home/notices/AdsController.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/home/notices/NoticeListState.h"
+#include "pages/home/notices/NoticePictures.h"
 #include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
@@ -477,6 +478,40 @@ private slots:
         // An unreported click: give a stray report time to land, then check none did.
         QTest::qWait(200);
         QCOMPARE(clickCount(21), reported);
+    }
+
+    // Remote pictures: kept for the run, refused when missing, too large or not a picture.
+    void pictures_data() {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("picture") << QJsonObject() << true;
+        QTest::newRow("404") << QJsonObject{{"status", 404}, {"body", "gone"}} << false;
+        QTest::newRow("text served as png")
+            << QJsonObject{{"body", "not a picture"}, {"content_type", "image/png"}} << false;
+        QTest::newRow("50 MB") << QJsonObject{{"kind", "huge"},
+                                              {"size", 50 * 1024 * 1024},
+                                              {"content_type", "image/png"}}
+                               << false;
+    }
+    void pictures() {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, loaded);
+        NoticePictures::instance()->clear();
+        const QString url = _devnet.base() + "/web/img/banner-2.png";
+        if (!fault.isEmpty()) {
+            fault["path"] = "/web/img/banner-2.png";
+            fault["count"] = 1;
+            QVERIFY(_devnet.fault(fault));
+        }
+        const std::optional<QImage> image = runTask(NoticePictures::instance()->picture(url));
+        QCOMPARE(image.has_value(), loaded);
+        QCOMPARE(NoticePictures::instance()->cached(), loaded ? 1 : 0);
+        if (loaded) { // the second view of it is served from the run's cache, even with the server down
+            QVERIFY(_devnet.fault({{"path", "/web/img/banner-2.png"}, {"status", 500}}));
+            QVERIFY(runTask(NoticePictures::instance()->picture(url)).has_value());
+        }
+        _devnet.clearFaults();
+        QVERIFY(NoticePictures::instance()->source("javascript:x").isEmpty());
     }
 };
 
