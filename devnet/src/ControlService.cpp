@@ -171,6 +171,19 @@ void registerControl(Devnet &d) {
         replyOk(res, json{{"version", r.version}, {"cid", cids["windows"]}, {"cids", cids}});
     });
 
+    d.on("POST", "/control/ads", [&d](const httplib::Request &req, httplib::Response &res) {
+        json j;
+        if (!body(req, res, j))
+            return;
+        std::lock_guard lock(d.state.mutex);
+        if (j.value("reset", false))
+            d.state.ads = json::object();
+        for (const char *key : {"banners", "notices_en", "notices_cn", "history"})
+            if (j.contains(key))
+                d.state.ads[key] = j[key];
+        replyOk(res, d.state.ads);
+    });
+
     d.on("POST", "/control/online", [&d](const httplib::Request &req, httplib::Response &res) {
         json j;
         if (!body(req, res, j))

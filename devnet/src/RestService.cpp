@@ -15,6 +15,26 @@ std::string lang(const httplib::Request &req) {
 
 const std::set<int> kAdIds = {11, 12, 13, 21, 22, 31, 32, 33};
 
+// The list set for `key` through /control/ads, if any.
+bool adsList(Devnet &d, const char *key, json &out) {
+    std::lock_guard lock(d.state.mutex);
+    if (!d.state.ads.contains(key))
+        return false;
+    out = d.state.ads[key];
+    return true;
+}
+
+// True when a record of a set list carries the id.
+bool setAdId(const json &ads, int id) {
+    for (const auto &[key, list] : ads.items())
+        if (list.is_array())
+            for (const json &record : list)
+                if (record.is_object() && record.contains("id") && record["id"].is_number_integer() &&
+                    record["id"].get<int64_t>() == id)
+                    return true;
+    return false;
+}
+
 json bugRecord(const Report &r) {
     json rec = r.fields;
     rec["id"] = r.id;
@@ -55,6 +75,8 @@ void registerRest(Devnet &d) {
     });
 
     d.on("GET", "/rest/api/v1/user/ads/banners", [&d](const httplib::Request &, httplib::Response &res) {
+        if (json set; adsList(d, "banners", set))
+            return replyOk(res, json{{"list", set}});
         const std::string img = d.base() + "/web/img/";
         replyOk(res, json{{"list", json::array({{{"id", 11},
                                                  {"desc", img + "banner-1.png"},
@@ -72,6 +94,8 @@ void registerRest(Devnet &d) {
 
     d.on("GET", "/rest/api/v1/user/ads/notices", [&d](const httplib::Request &req, httplib::Response &res) {
         const bool cn = lang(req) == "cn";
+        if (json set; adsList(d, cn ? "notices_cn" : "notices_en", set))
+            return replyOk(res, json{{"list", set}});
         replyOk(res, json{{"list",
                            json::array({{{"id", 21},
                                          {"desc", cn ? "第四测试网已开放：绑定身份码后即可领取 QRX4 奖励。"
@@ -87,6 +111,8 @@ void registerRest(Devnet &d) {
 
     d.on("GET", "/rest/api/v1/user/ads/history", [&d](const httplib::Request &req, httplib::Response &res) {
         const bool cn = lang(req) == "cn";
+        if (json set; adsList(d, "history", set))
+            return replyOk(res, json{{"list", set}, {"total", set.is_array() ? set.size() : 0}});
         const int64_t now = unixSeconds();
         const int64_t day = 86400;
         auto item = [&](int id, const char *en, const char *zh, int64_t created, int64_t invalid) {
@@ -110,9 +136,9 @@ void registerRest(Devnet &d) {
             id = std::stoi(req.get_param_value("id"));
         } catch (...) {
         }
-        if (!kAdIds.count(id))
-            return replyErr(res, 1001, "Invalid request parameters");
         std::lock_guard lock(d.state.mutex);
+        if (!kAdIds.count(id) && !setAdId(d.state.ads, id))
+            return replyErr(res, 1001, "Invalid request parameters");
         const int clicks = ++d.state.clicks[id];
         d.state.dirty = true;
         replyOk(res, json{{"id", id}, {"clicks", clicks}});

@@ -41,6 +41,7 @@ void State::reset() {
     codes.clear();
     reports.clear();
     clicks.clear();
+    ads = json::object();
     challenges.clear();
     uploads.clear();
     locators = {{"hk-1", "Hong Kong 1", "asia-hk", 20, false},

@@ -94,6 +94,9 @@ public:
     std::map<std::string, IdentityCode> codes;
     std::vector<Report> reports;
     std::map<int, int> clicks;
+    // Lists set through /control/ads: "banners", "notices_en", "notices_cn", "history"; a key
+    // that is absent serves the seed list. Each value is sent as the reply's "list" verbatim.
+    json ads = json::object();
     std::vector<Locator> locators;
     Release release;
     std::string publicIp;

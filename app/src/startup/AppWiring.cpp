@@ -14,6 +14,8 @@
 #include "logs/LogManager.h"
 #include "pages/home/HomeHousekeeping.h"
 #include "pages/home/locators/LatencyDataProvider.h"
+#include "pages/home/notices/AdDialogHelper.h"
+#include "pages/home/notices/AdsController.h"
 #include "pages/setting/PageSettingLogic.h"
 #include "platform/ConnectivityUtils.h"
 #include "platform/DeviceInfoUtil.h"
@@ -83,6 +85,7 @@ public:
         AppInfoManager::instance().setNewVer(ver, url, cid);
     }
     bool hasNewVersion() const override { return AppInfoManager::instance().hasNewVersion(); }
+    bool bannerLoading() const override { return AdsController::instance()->loadingBanner(); }
 };
 
 void takeVersion(const QString &version) {
@@ -106,12 +109,19 @@ void install() {
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);
     BridgeMgr::setVersionStep(&takeVersion);
     PageSettingLogic::registerWithPages();
+    AdsController::instance();
+    // The banner check runs before the version check, so the update dialog waits for the banners.
+    if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("banners")))
+        HomeHousekeeping::instance()->addChore(QStringLiteral("banners"), &AdDialogHelper::initAdsDialog);
     // Once, however often the wiring is installed.
     if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("version")))
         HomeHousekeeping::instance()->addChore(QStringLiteral("version"), &checkVersion);
     // The access points' latencies, measured while the home page's pill exists.
     if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("latency")))
         HomeHousekeeping::instance()->addChore(QStringLiteral("latency"), &LatencyDataProvider::fetchShared);
+    if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("notices")))
+        HomeHousekeeping::instance()->addChore(QStringLiteral("notices"),
+                                               [] { return AdsController::instance()->getNotice(); });
     static QPointer<DialogUtils> wired;
     if (wired != DialogUtils::instance()) {
         wired = DialogUtils::instance();

@@ -38,7 +38,9 @@ Item {
             width: right.width
             // Takes room only once it holds the marquee.
             height: childrenRect.height
-            visible: children.length > 0
+            visible: children.length > 0 && height > 0
+
+            MyMarqueeWidget {}
         }
 
         IncomeSummaryCard {

@@ -66,5 +66,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 32
         height: parent.height
+
+        NoticeBell {
+            anchors.centerIn: parent
+        }
     }
 }
