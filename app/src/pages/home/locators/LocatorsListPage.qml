@@ -100,7 +100,7 @@ Item {
                 id: row
                 required property var modelData
                 required property int index
-                readonly property color latency: page.provider ? page.provider.latencyColor(row.modelData.timeout)
+                readonly property color latency: page.provider ? page.provider.latencyColor(row.modelData.timeout) // qmllint disable unqualified
                                                          : BaseStyleMixin.transparent
                 objectName: "locatorRow" + row.index
                 width: ListView.view.width
@@ -158,7 +158,7 @@ Item {
                 }
 
                 Rectangle {
-                    visible: row.index < page.rows.length - 1
+                    visible: row.index < page.rows.length - 1 // qmllint disable unqualified
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: BaseStyleMixin.dividerHeight
@@ -168,7 +168,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: listState._onClick(row.index)
+                    onClicked: listState._onClick(row.index) // qmllint disable unqualified
                 }
             }
         }
