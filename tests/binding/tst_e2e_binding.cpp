@@ -71,7 +71,9 @@ void TestE2eBinding::issueStartBindSeeTheAccount() {
     issue.start(DevnetProcess::program(),
                 {QStringLiteral("--port"), QString::number(devnet.port()), QStringLiteral("--issue-code")});
     QVERIFY(issue.waitForFinished(20000));
-    const QString code = QString::fromUtf8(issue.readAllStandardOutput()).trimmed();
+    // It prints the code, then the account in brackets.
+    const QString code =
+        QString::fromUtf8(issue.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), 0, 0);
     QVERIFY2(code.size() == 36, qPrintable(code.left(8)));
 
     // Start Earning.
