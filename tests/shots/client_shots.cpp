@@ -516,6 +516,14 @@ std::optional<QJsonValue> devnetControl(const QByteArray &method, const QString 
     return data;
 }
 
+// The automatic update dialog opens once a run, soon after the start; it is let open and closed
+// so that it does not cover a picture.
+void dismissUpdateDialog() {
+    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
+    waitMs(400);
+    DialogHost::instance()->closeAll();
+}
+
 bool openRail(QQuickWindow *window, int index) {
     QObject *state = findByName(window, QStringLiteral("indexPageState"));
     if (state == nullptr) {
@@ -544,6 +552,7 @@ void unbind() {
 
 // The binding page on its entry form, the field holding `text`.
 StateBindingWidget *openBindingForm(QQuickWindow *window, const QString &text) {
+    dismissUpdateDialog();
     unbind();
     if (!openRail(window, 0) || !openRail(window, 1))
         return nullptr;
@@ -638,6 +647,7 @@ bool setActivityOpen(bool open) {
 // The fourth-testnet page opened anew, as in a run without a check yet, once it has its
 // verdict and the stored location.
 QObject *openTestnetPage(QQuickWindow *window) {
+    dismissUpdateDialog();
     GlobalService::instance().t4Result = 0;
     if (!openRail(window, 0) || !openRail(window, 6))
         return nullptr;
