@@ -4,7 +4,8 @@
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
-//           settings-storage, free-up-dialog, migration-history, settings-network, access-points
+//           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
+//           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -19,11 +20,13 @@
 #include "kit/DialogTipHelper.h"
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
+#include "pages/binding/StateBindingWidget.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "pages/home/locators/LatencyDataProvider.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
+#include "pages/testnet/StateT4Page.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
@@ -41,6 +44,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,6 +57,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "startup/QmlPlugins.h"
 
@@ -488,6 +495,204 @@ bool shootMigrationHistory(QQuickWindow *window, const QString &path) {
     waitMs(300);
     return ok;
 }
+
+// A request to the local network's control routes (the origin of its testnet activity service);
+// the reply's "data", or nothing when the network did not answer with code 0.
+std::optional<QJsonValue> devnetControl(const QByteArray &method, const QString &path,
+                                        const QJsonObject &body = {}) {
+    QUrl url(ClientAddresses::current().testnetActivityURL);
+    url.setPath(path);
+    url.setQuery(QString());
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply =
+        network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    waitFor([reply] { return reply->isFinished(); }, 10000);
+    std::optional<QJsonValue> data;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        if (answer.value(QStringLiteral("code")).toInt(-1) == 0)
+            data = answer.value(QStringLiteral("data"));
+    }
+    reply->deleteLater();
+    if (!data)
+        say(QStringLiteral("the local network refused ") + path);
+    return data;
+}
+
+// The automatic update dialog opens once a run, soon after the start; it is let open and closed
+// so that it does not cover a picture.
+void dismissUpdateDialog() {
+    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
+    waitMs(400);
+    DialogHost::instance()->closeAll();
+}
+
+bool openRail(QQuickWindow *window, int index) {
+    QObject *state = findByName(window, QStringLiteral("indexPageState"));
+    if (state == nullptr) {
+        say(QStringLiteral("no \"indexPageState\""));
+        return false;
+    }
+    QMetaObject::invokeMethod(state, "onRailClick", Q_ARG(int, index));
+    waitMs(400);
+    return true;
+}
+
+// ---- binding, binding-confirm, binding-bound ----
+
+// The device unbound at the network and in the reward model, so the page shows its entry form.
+void unbind() {
+    MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
+    if (miner == nullptr || miner->minerInfo.account.isEmpty())
+        return;
+    devnetControl("POST", QStringLiteral("/control/bind"),
+                  {{QStringLiteral("node_id"), miner->nodeId}, {QStringLiteral("code"), QString()}});
+    miner->minerInfo.account.clear();
+    miner->minerInfo.walletAddress.clear();
+    miner->minerInfo.code.clear();
+    miner->minerInfo.notify(QStringLiteral("account"));
+}
+
+// The binding page on its entry form, the field holding `text`.
+StateBindingWidget *openBindingForm(QQuickWindow *window, const QString &text) {
+    dismissUpdateDialog();
+    unbind();
+    if (!openRail(window, 0) || !openRail(window, 1))
+        return nullptr;
+    auto *state =
+        qobject_cast<StateBindingWidget *>(findByName(window, QStringLiteral("stateBindingWidget")));
+    QObject *field = findByName(window, QStringLiteral("codeField"));
+    if (state == nullptr || field == nullptr) {
+        say(QStringLiteral("the binding page has no entry form"));
+        return nullptr;
+    }
+    field->setProperty("text", text);
+    return state;
+}
+
+// A fresh code of the network typed in and Connect pressed; with the node stopped, the offer to
+// start it accepted. True once the confirmation dialog shows the account.
+bool connectFreshCode(QQuickWindow *window) {
+    const std::optional<QJsonValue> issued =
+        devnetControl("POST", QStringLiteral("/control/codes"),
+                      {{QStringLiteral("user_id"), QStringLiteral("lin.mei@example.com")}});
+    if (!issued)
+        return false;
+    StateBindingWidget *state =
+        openBindingForm(window, issued->toObject().value(QStringLiteral("code")).toString());
+    if (state == nullptr || !state->bindAccount())
+        return false;
+    DialogHost *host = DialogHost::instance();
+    const bool shown = waitFor(
+        [host] {
+            if (const int offer = host->topmost(DialogKind::ConfirmTip))
+                host->act(offer, QStringLiteral("confirm"));
+            return host->topmost(DialogKind::Binding) != 0 || host->topmost(DialogKind::CommonError) != 0;
+        },
+        90000);
+    if (!shown || host->topmost(DialogKind::Binding) == 0) {
+        say(QStringLiteral("the binding attempt did not reach its confirmation"));
+        host->closeAll();
+        return false;
+    }
+    waitMs(500);
+    return true;
+}
+
+bool shootBinding(QQuickWindow *window, const QString &path) {
+    // The entry form as a member first sees it: the field empty, its hint showing.
+    return openBindingForm(window, QString()) != nullptr && save(window, path);
+}
+
+bool shootBindingConfirm(QQuickWindow *window, const QString &path) {
+    if (!connectFreshCode(window))
+        return false;
+    const bool ok = save(window, path);
+    // Closed: nothing is bound.
+    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::Binding),
+                                QStringLiteral("close"));
+    waitMs(300);
+    return ok;
+}
+
+bool shootBindingBound(QQuickWindow *window, const QString &path) {
+    if (!connectFreshCode(window))
+        return false;
+    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::Binding),
+                                QStringLiteral("confirm"));
+    if (!waitFor([window] { return findByName(window, QStringLiteral("BindingWidget")) != nullptr; },
+                 30000)) {
+        say(QStringLiteral("the page did not switch to the bound account"));
+        DialogHost::instance()->closeAll();
+        return false;
+    }
+    waitMs(400);
+    const bool ok = save(window, path);
+    unbind();
+    openRail(window, 0);
+    return ok;
+}
+
+// ---- t4-intro, t4-eligible, t4-not-eligible ----
+
+// The activity service's verdict for the network's public IP.
+bool setActivityOpen(bool open) {
+    const std::optional<QJsonValue> state = devnetControl("GET", QStringLiteral("/control/state"));
+    if (!state)
+        return false;
+    QJsonArray allow;
+    if (open)
+        allow.append(state->toObject().value(QStringLiteral("public_ip")));
+    return devnetControl("POST", QStringLiteral("/control/testnet"), {{QStringLiteral("allow"), allow}})
+        .has_value();
+}
+
+// The fourth-testnet page opened anew, as in a run without a check yet, once it has its
+// verdict and the stored location.
+QObject *openTestnetPage(QQuickWindow *window) {
+    dismissUpdateDialog();
+    GlobalService::instance().t4Result = 0;
+    if (!openRail(window, 0) || !openRail(window, 6))
+        return nullptr;
+    QObject *state = findByName(window, QStringLiteral("stateT4Page"));
+    if (state == nullptr) {
+        say(QStringLiteral("no \"stateT4Page\""));
+        return nullptr;
+    }
+    if (!waitFor(
+            [state] {
+                return state->property("dataReady").toBool() && !state->property("ip").toString().isEmpty();
+            },
+            20000))
+        say(QStringLiteral("the testnet page has no verdict or location within 20 s"));
+    return state;
+}
+
+bool shootT4Intro(QQuickWindow *window, const QString &path) {
+    const bool ok = setActivityOpen(true) && openTestnetPage(window) != nullptr && save(window, path);
+    openRail(window, 0);
+    return ok;
+}
+
+bool shootT4Verdict(QQuickWindow *window, const QString &path, bool open) {
+    QObject *state = setActivityOpen(open) ? openTestnetPage(window) : nullptr;
+    bool ok = state != nullptr;
+    if (ok) {
+        QMetaObject::invokeMethod(state, "check");
+        const int verdict = open ? StateT4Page::Eligible : StateT4Page::NotEligible;
+        ok = waitFor([state, verdict] { return state->property("shownView").toInt() == verdict; }, 15000);
+        if (!ok)
+            say(QStringLiteral("the check reached no verdict"));
+    }
+    ok = ok && save(window, path);
+    // The next opening starts without a verdict again, the region open as at the network's start.
+    GlobalService::instance().t4Result = 0;
+    setActivityOpen(true);
+    openRail(window, 0);
+    return ok;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -515,12 +720,17 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("migration-history"),
                             QStringLiteral("settings-network"),
                             QStringLiteral("access-points")};
+    // The binding page and the fourth-testnet page, after the others.
+    const QStringList pageStates{QStringLiteral("binding"),       QStringLiteral("binding-confirm"),
+                                 QStringLiteral("binding-bound"), QStringLiteral("t4-intro"),
+                                 QStringLiteral("t4-eligible"),   QStringLiteral("t4-not-eligible")};
+    const QStringList states = order + pageStates;
     if (wanted.isEmpty())
-        wanted = order;
+        wanted = states;
     for (const QString &state : wanted) {
-        if (!order.contains(state)) {
+        if (!states.contains(state)) {
             std::fprintf(stderr, "unknown state %s (known: %s)\n", qPrintable(state),
-                         qPrintable(order.join(' ')));
+                         qPrintable(states.join(' ')));
             return 2;
         }
     }
@@ -543,7 +753,7 @@ int main(int argc, char *argv[]) {
     waitMs(1500);
 
     int failures = 0;
-    for (const QString &state : order) {
+    for (const QString &state : states) {
         if (!wanted.contains(state))
             continue;
         const QString path = QDir(out).filePath(state + QLatin1Char('-') + lang + QStringLiteral(".png"));
@@ -576,6 +786,18 @@ int main(int argc, char *argv[]) {
             ok = shootMigrationHistory(window, path);
         else if (state == QLatin1String("settings-network"))
             ok = shootSettingsNetwork(window, path);
+        else if (state == QLatin1String("binding"))
+            ok = shootBinding(window, path);
+        else if (state == QLatin1String("binding-confirm"))
+            ok = shootBindingConfirm(window, path);
+        else if (state == QLatin1String("binding-bound"))
+            ok = shootBindingBound(window, path);
+        else if (state == QLatin1String("t4-intro"))
+            ok = shootT4Intro(window, path);
+        else if (state == QLatin1String("t4-eligible"))
+            ok = shootT4Verdict(window, path, true);
+        else if (state == QLatin1String("t4-not-eligible"))
+            ok = shootT4Verdict(window, path, false);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

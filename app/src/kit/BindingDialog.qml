@@ -20,6 +20,9 @@ KitModal {
             Layout.alignment: Qt.AlignRight
             onClicked: dialog.act("close")
         }
+        // The card's fixed height leaves room: shared above the picture and above the button,
+        // so that no empty band opens under the account.
+        Item { Layout.fillHeight: true }
         Image {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 72
@@ -46,13 +49,13 @@ KitModal {
         }
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: rows.implicitHeight + 24
+            Layout.preferredHeight: rows.implicitHeight + 32
             radius: BaseStyleMixin.itemRadius
             color: BaseStyleMixin.panel
             ColumnLayout {
                 id: rows
                 anchors.fill: parent
-                anchors.margins: 12
+                anchors.margins: 16
                 spacing: 8
                 Text { text: dialog.props.emailLabel || ""; color: BaseStyleMixin.lightGrey; font.pixelSize: BaseStyleMixin.fontSmall }
                 Text {
@@ -62,7 +65,7 @@ KitModal {
                     font.pixelSize: BaseStyleMixin.fontBody
                     wrapMode: Text.WrapAnywhere
                 }
-                Text { text: dialog.props.walletLabel || ""; color: BaseStyleMixin.lightGrey; font.pixelSize: BaseStyleMixin.fontSmall }
+                Text { Layout.topMargin: 6; text: dialog.props.walletLabel || ""; color: BaseStyleMixin.lightGrey; font.pixelSize: BaseStyleMixin.fontSmall }
                 Text {
                     Layout.fillWidth: true
                     text: dialog.props.walletAddress || ""

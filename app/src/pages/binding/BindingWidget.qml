@@ -16,12 +16,8 @@ Item {
         anchors.top: parent.top
         spacing: 14
 
-        Text {
-            text: qsTr("token")
-            color: BaseStyleMixin.textPrimary
-            font.pixelSize: BaseStyleMixin.fontHeading
-            font.weight: BaseStyleMixin.weightSemibold
-        }
+        // The code's title ("Identity Code") is the page's heading just above; a second one here
+        // would only repeat it.
         Rectangle {
             width: parent.width
             height: codeRow.implicitHeight + 32

@@ -12,7 +12,6 @@ Rectangle {
     objectName: "T4Page"
 
     readonly property alias pageState: t4State
-    readonly property real textWidth: Math.min(width - 96, 620)
 
     radius: BaseStyleMixin.largeCardRadius
     color: BaseStyleMixin.card
@@ -59,9 +58,10 @@ Rectangle {
         }
     }
 
+    // Texts and the place box are at most 620 wide, and keep 24 free on each side of the view.
     component Line: Text {
         Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: page.textWidth
+        Layout.maximumWidth: parent ? Math.min(parent.width - 48, 620) : 620
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: BaseStyleMixin.textBody
@@ -70,9 +70,10 @@ Rectangle {
 
     // The device's IP and location, with the VPN note in the eligible view.
     component PlaceBox: Rectangle {
+        id: placeBox
         property bool vpnNote: false
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: page.textWidth
+        Layout.preferredWidth: parent ? Math.min(parent.width - 48, 620) : 620
         Layout.preferredHeight: placeRows.implicitHeight + 28
         radius: BaseStyleMixin.cardRadius
         color: BaseStyleMixin.panel
@@ -98,7 +99,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
-                visible: parent.parent.vpnNote
+                visible: placeBox.vpnNote
                 Layout.fillWidth: true
                 text: qsTr("t4TagDes20")
                 color: BaseStyleMixin.textSecondary
@@ -255,7 +256,7 @@ Rectangle {
                 textFormat: Text.StyledText
                 lineHeight: 1.25
                 font.pixelSize: BaseStyleMixin.fontNote
-                readonly property string green: BaseStyleMixin.accent
+                readonly property color green: BaseStyleMixin.accent
                 text: qsTr("t4TagDes28") + "<br>▸" + "<font color=\"" + green + "\">" + qsTr("t4TagDes23")
                       + "</font>" + qsTr("t4TagDes24") + qsTr("t4TagDes25") + "<br>" + qsTr("t4TagDes26")
                       + "<font color=\"" + green + "\">" + qsTr("t4TagDes27") + "</font>"
