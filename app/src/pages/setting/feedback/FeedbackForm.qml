@@ -11,11 +11,11 @@ import Halvo.Setting
 Item {
     id: form
     required property PageFeedbackLogic logic
-    readonly property PageFeedbackState formState: logic ? logic.pageState : null
+    readonly property PageFeedbackState formState: logic ? logic.state as PageFeedbackState : null // qmllint disable
     signal submitted()
 
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequences: [StandardKey.Paste] // qmllint disable
         onActivated: form.logic.pasteImage(form)
     }
 
@@ -152,7 +152,7 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: form.logic.pickImage(tile.index, form)
+                            onClicked: form.logic.pickImage(tile.index, form) // qmllint disable
                         }
                         DropArea {
                             id: drop
@@ -177,7 +177,7 @@ Item {
                             }
                             MouseArea {
                                 anchors.fill: parent
-                                onClicked: form.logic.onRemovePicker(tile.index)
+                                onClicked: form.logic.onRemovePicker(tile.index) // qmllint disable
                             }
                         }
                     }

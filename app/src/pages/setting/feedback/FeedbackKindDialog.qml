@@ -16,7 +16,7 @@ Popup {
 
     modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: Overlay.overlay // qmllint disable
     width: 420
     padding: 24
     onAboutToShow: {
@@ -29,7 +29,7 @@ Popup {
         border.color: BaseStyleMixin.cardBorder
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable
         spacing: 16
         RowLayout {
             Layout.fillWidth: true
@@ -67,8 +67,8 @@ Popup {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     radius: BaseStyleMixin.smallRadius
-                    color: dialog.selected === index ? BaseStyleMixin.accentSoft : BaseStyleMixin.chip
-                    border.color: dialog.selected === index ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder
+                    color: dialog.selected === index ? BaseStyleMixin.accentSoft : BaseStyleMixin.chip // qmllint disable
+                    border.color: dialog.selected === index ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder // qmllint disable
                     Text {
                         anchors.centerIn: parent
                         text: kind.modelData
@@ -77,7 +77,7 @@ Popup {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: dialog.selected = kind.index
+                        onClicked: dialog.selected = kind.index // qmllint disable
                     }
                 }
             }

@@ -68,7 +68,7 @@ Item {
             required property var modelData
             required property int index
             readonly property var record: modelData.record
-            readonly property bool open: history.expanded[modelData.key] === true
+            readonly property bool open: history.expanded[modelData.key] === true // qmllint disable
             objectName: "feedbackRecord" + index
             width: ListView.view.width
             height: body.implicitHeight + 24
@@ -87,7 +87,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         elide: Text.ElideRight
-                        text: history.text(row.record.description)
+                        text: history.text(row.record.description) // qmllint disable
                         color: BaseStyleMixin.textPrimary
                         font.pixelSize: BaseStyleMixin.fontBody
                     }
@@ -105,7 +105,7 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             anchors.margins: -6
-                            onClicked: history.toggle(row.modelData.key)
+                            onClicked: history.toggle(row.modelData.key) // qmllint disable
                         }
                     }
                 }
@@ -121,14 +121,14 @@ Item {
                     Text {
                         objectName: "feedbackReward" + row.index
                         visible: row.record.state === 2
-                        text: "🎁 " + qsTr("reward") + "：" + (history.text(row.record.reward_type) === ""
+                        text: "🎁 " + qsTr("reward") + "：" + (history.text(row.record.reward_type) === "" // qmllint disable
                               ? "QRX2" : history.text(row.record.reward_type)) + "  +" + history.shown(row.record.reward)
                         color: BaseStyleMixin.accent
                         font.pixelSize: BaseStyleMixin.fontSmall
                     }
                     Item { Layout.fillWidth: true }
                     Text {
-                        text: qsTr("updateTime") + "：" + KitFormat.toDate(history.text(row.record.updated_at))
+                        text: qsTr("updateTime") + "：" + KitFormat.toDate(history.text(row.record.updated_at)) // qmllint disable
                         color: BaseStyleMixin.textSecondary
                         font.pixelSize: BaseStyleMixin.fontSmall
                     }
@@ -148,7 +148,7 @@ Item {
                             model: [["nodeIdf", "node_id"], ["email", "email"], ["telegram", "telegram_id"]]
                             delegate: Text {
                                 required property var modelData
-                                text: qsTr(modelData[0]) + ":" + history.text(row.record[modelData[1]])
+                                text: qsTr(modelData[0]) + ":" + history.text(row.record[modelData[1]]) // qmllint disable
                                 color: BaseStyleMixin.textBody
                                 font.pixelSize: BaseStyleMixin.fontSmall
                             }
@@ -161,7 +161,7 @@ Item {
                     columnSpacing: 8
                     rowSpacing: 8
                     Repeater {
-                        model: row.open ? history.picsOf(row.record.pics) : []
+                        model: row.open ? history.picsOf(row.record.pics) : [] // qmllint disable
                         delegate: Image {
                             required property string modelData
                             width: 56

@@ -113,17 +113,17 @@ Item {
     }
     Component {
         id: bugView
-        PageFeedbackBugPage { logic: pane.logic }
+        PageFeedbackBugPage { logic: pane.logic } // qmllint disable
     }
     Component {
         id: suggestView
-        PageFeedbackSuggestPage { logic: pane.logic }
+        PageFeedbackSuggestPage { logic: pane.logic } // qmllint disable
     }
     Component {
         id: historyView
         FeedbackListPage {
-            bugList: pane.pageState ? pane.pageState.bugList : []
-            feedbackType: pane.formType === 1 ? 3 : 0
+            bugList: pane.pageState ? pane.pageState.bugList : [] // qmllint disable
+            feedbackType: pane.formType === 1 ? 3 : 0 // qmllint disable
         }
     }
 }

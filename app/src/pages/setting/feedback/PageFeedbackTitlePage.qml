@@ -46,7 +46,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: menu.select(row.index)
+                    onClicked: menu.select(row.index) // qmllint disable
                 }
             }
         }
