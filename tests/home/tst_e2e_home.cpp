@@ -119,10 +119,13 @@ void TestE2eHome::startEarningThenStop() {
         qInfo("today's reward line is not on the dashboard yet; checked on the reward model");
     }
 
-    // The local network offers a newer version: its automatic dialog may have opened over the
-    // page meanwhile; the member closes it before pressing Stop.
-    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
-        DialogHost::instance()->act(update, QStringLiteral("close"));
+    // The local network offers a newer version and has banners: the automatic update dialog and
+    // the banner dialog may have opened over the page meanwhile; the member closes them before
+    // pressing Stop.
+    DialogHost *host = DialogHost::instance();
+    for (const DialogKind::Kind kind : {DialogKind::UpdateApp, DialogKind::Hosted})
+        while (const int id = host->topmost(kind))
+            host->close(id);
     QmlTree::click(QmlTree::find(scene(), QStringLiteral("StartButton")));
     QTRY_COMPARE_WITH_TIMEOUT(text("statusText"), QStringLiteral("Node status:Pending connection"), 30000);
     QTRY_VERIFY(!QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));
