@@ -27,7 +27,7 @@ class DaemonBridge;
 //
 // One instance is shared by the pill, the list and the tick's chore: the home page's pill makes
 // it when none exists and drops it when it goes (LatencyViewState); while none exists nothing is
-// measured. Every `update` of the spec's views is the signal `updated`.
+// measured. Views redraw on the signal `updated`.
 class LatencyDataProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
