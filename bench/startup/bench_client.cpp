@@ -1,8 +1,10 @@
 // The client as halvo_network builds it (same start-up, same window), driven by bench_startup:
 // a line "start" on its standard input presses the home card's Start button, and with the marks
 // on (HALVO_STARTUP_MARKS=1) it prints the node's state as it changes: "mark node-online",
-// "mark node-reconnecting" (running, not online), "mark node-stopped".
+// "mark node-reconnecting" (running, not online), "mark node-stopped", and "mark notice-shown"
+// once the dashboard's notice strip holds a text notice.
 #include "pages/home/StateNodeStatusCard.h"
+#include "pages/home/notices/AdsController.h"
 #include "services/GlobalService.h"
 #include "startup/AppStart.h"
 #include "startup/StartupMarks.h"
@@ -33,6 +35,17 @@ void markState() {
     }
 }
 
+void markNotice() {
+    const AdsController *ads = AdsController::instance();
+    const QVariantList notices = ads->notices();
+    static bool marked = false;
+    if (!marked && ads->showMarquee() && !notices.isEmpty() &&
+        notices.first().toMap().value(QStringLiteral("isText")).toBool()) {
+        marked = true;
+        StartupMarks::mark("notice-shown");
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -44,6 +57,8 @@ int main(int argc, char *argv[]) {
     GlobalService &global = GlobalService::instance();
     QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
     QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
+    QObject::connect(AdsController::instance(), &AdsController::noticesChanged, &app, markNotice);
+    QObject::connect(AdsController::instance(), &AdsController::showMarqueeChanged, &app, markNotice);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;

@@ -8,9 +8,14 @@
 // (HALVO_STARTUP_MARKS=1). Several runs each, medians quoted; the first run of each program
 // only warms the caches.
 //
+// Last, the CPU of the home page while its notice strip scrolls a text notice (no banner dialog
+// over it), and of the same client once its window is taken off the screen as the tray's hide
+// does, where nothing may animate.
+//
 // Usage: bench_startup [--idle SECONDS (60)] [--runs N (5)] [--cpu SECONDS (10)]
 //                     [--visible SECONDS (60), per state of the visible window]
-// A quick run: bench_startup --runs 1 --idle 5 --cpu 5 --visible 10
+//                     [--notices SECONDS (30), visible and hidden each] [--notices-only]
+// A quick run: bench_startup --runs 1 --idle 5 --cpu 5 --visible 10 --notices 10
 // Needs an X display; without one it runs itself again under xvfb-run. The client talks to a
 // local network (halvo-devnet on a free port) and keeps its files in a temporary home.
 #include "BenchCommon.h"
@@ -23,6 +28,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -186,9 +192,30 @@ struct Devnet {
     QTemporaryDir dir;
     QProcess process;
     QString assets;
+    int port = 0;
+
+    // A POST to one of the network's control routes; true when it answered with code 0.
+    bool control(const QByteArray &path, const QByteArray &body) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        if (!socket.waitForConnected(5000))
+            return false;
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                     "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                     body);
+        socket.waitForBytesWritten(5000);
+        QByteArray reply;
+        QDeadlineTimer deadline(5000);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            socket.waitForReadyRead(100);
+            reply += socket.readAll();
+        }
+        reply += socket.readAll();
+        return reply.contains("\"code\":0");
+    }
 
     bool start() {
-        const int port = freePort();
+        port = freePort();
         assets = dir.filePath(QStringLiteral("assets"));
         QProcess copy;
         copy.start(QStringLiteral("cp"),
@@ -243,8 +270,9 @@ int main(int argc, char *argv[]) {
 
     QCoreApplication app(argc, argv);
     binDir = QCoreApplication::applicationDirPath();
-    int idleSeconds = 60, runs = 5, cpuWindow = 10, visibleSeconds = 60;
+    int idleSeconds = 60, runs = 5, cpuWindow = 10, visibleSeconds = 60, noticeSeconds = 30;
     const QStringList args = app.arguments();
+    const bool noticesOnly = args.contains(QStringLiteral("--notices-only"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--idle"))
             idleSeconds = args[i + 1].toInt();
@@ -254,6 +282,8 @@ int main(int argc, char *argv[]) {
             cpuWindow = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--visible"))
             visibleSeconds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--notices"))
+            noticeSeconds = std::max(1, args[i + 1].toInt());
     }
 
     Devnet devnet;
@@ -270,6 +300,67 @@ int main(int argc, char *argv[]) {
     env.insert(QStringLiteral("HALVO_ASSETS_DIR"), devnet.assets);
     const QString client = QDir(binDir).filePath(QStringLiteral("halvo_network"));
     const QString floor = QDir(binDir).filePath(QStringLiteral("startup_floor"));
+
+    // The home page with a scrolling text notice, then hidden: bench_client marks
+    // "notice-shown" once the strip holds the text notice.
+    auto noticeCpu = [&]() -> std::optional<std::pair<double, double>> {
+        // No banners (so no dialog over the page); a text notice wider than the strip's lane but
+        // within one line of 850 pixels, so that it scrolls endlessly, in both languages.
+        const QByteArray text =
+            "The 4th testnet is open: bind your identity code on the binding page to claim "
+            "rewards for every online hour.";
+        const QByteArray notices =
+            "[{\"id\":21,\"is_text\":true,\"redirect_url\":\"\",\"desc\":\"" + text + "\"}]";
+        if (!devnet.control("/control/ads", "{\"reset\":true,\"banners\":[],\"notices_en\":" + notices +
+                                                ",\"notices_cn\":" + notices + "}")) {
+            std::fprintf(stderr, "the local network did not take the notices\n");
+            return std::nullopt;
+        }
+        QTemporaryDir noticeHome;
+        QProcessEnvironment e = env;
+        e.insert(QStringLiteral("HOME"), noticeHome.path());
+        e.insert(QStringLiteral("XDG_DATA_HOME"), noticeHome.filePath(QStringLiteral(".local/share")));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), noticeHome.filePath(QStringLiteral(".config")));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), noticeHome.filePath(QStringLiteral(".cache")));
+        Marked n(QDir(binDir).filePath(QStringLiteral("bench_client")), e);
+        if (!n.started() || !n.waitMark("notice-shown", 60000)) {
+            std::fprintf(stderr, "the notice strip did not show a text notice\n");
+            return std::nullopt;
+        }
+        auto measure = [&n](int seconds) {
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 3000) {
+                n.drain();
+                QThread::msleep(200);
+            }
+            const double start = cpuSeconds(n.pid());
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < seconds * 1000LL) {
+                n.drain();
+                QThread::msleep(200);
+            }
+            return (cpuSeconds(n.pid()) - start) / (double(clock.elapsed()) / 1000.0) * 100.0;
+        };
+        const double visible = measure(noticeSeconds);
+        std::printf("client visible, text notice scrolling, over %d s: %.2f %% of a core\n", noticeSeconds,
+                    visible);
+        const int taken = hideWindowsOf(n.pid());
+        const double hidden = measure(noticeSeconds);
+        std::printf("client hidden (%d windows taken off), text notice, over %d s: %.2f %% of a core\n",
+                    taken, noticeSeconds, hidden);
+        std::fflush(stdout);
+        return std::make_pair(visible, hidden);
+    };
+    if (noticesOnly) {
+        const auto notice = noticeCpu();
+        if (!notice)
+            return 1;
+        bench::figure("startup.notice_visible_cpu_percent", notice->first, "%", "<", 3);
+        bench::figure("startup.notice_hidden_cpu_percent", notice->second, "%", "<", 1);
+        return 0;
+    }
 
     std::vector<double> floorFrames, splashFrames, homeShown;
     for (int run = 0; run <= runs; ++run) {
@@ -337,6 +428,11 @@ int main(int argc, char *argv[]) {
     c.stop();
     f.stop();
 
+    const auto notice = noticeCpu();
+    if (!notice)
+        return 1;
+    devnet.control("/control/ads", "{\"reset\":true}"); // the seed lists again for the states below
+
     // The visible window, unchanging, in each state of the node.
     const QString driven = QDir(binDir).filePath(QStringLiteral("bench_client"));
     Marked d(driven, env);
@@ -386,5 +482,7 @@ int main(int argc, char *argv[]) {
     bench::figure("startup.visible_stopped_cpu_percent", stoppedCpu, "%", "<", 3);
     bench::figure("startup.visible_online_cpu_percent", onlineCpu, "%", "<", 3);
     bench::figure("startup.visible_reconnecting_cpu_percent", reconnectingCpu, "%", "<", 5);
+    bench::figure("startup.notice_visible_cpu_percent", notice->first, "%", "<", 3);
+    bench::figure("startup.notice_hidden_cpu_percent", notice->second, "%", "<", 1);
     return 0;
 }

@@ -5,7 +5,8 @@
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
-//           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible
+//           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
+//           home-notices, banner-dialog, notice-list
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -24,6 +25,9 @@
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "pages/home/locators/LatencyDataProvider.h"
+#include "pages/home/notices/AdDialogHelper.h"
+#include "pages/home/notices/AdsController.h"
+#include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/testnet/StateT4Page.h"
@@ -108,7 +112,18 @@ QObject *findByName(QQuickWindow *window, const QString &name) {
     return window->findChild<QObject *>(name);
 }
 
+// The banner dialog opens over the home page at the first banner check of a run (about 2 s
+// after the start): it is waited for and closed, so that it does not cover the page.
+void dismissBannerDialog() {
+    waitFor([] { return !AdDialogHelper::isFirstShow() || AdDialogHelper::dialogOpen(); }, 10000);
+    waitFor([] { return AdDialogHelper::dialogOpen(); }, 1000);
+    if (AdDialogHelper::dialogOpen())
+        DialogHost::instance()->close(AdDialogHelper::dialogId());
+    waitMs(300);
+}
+
 bool shootHomeStopped(QQuickWindow *window, const QString &path) {
+    dismissBannerDialog();
     return save(window, path);
 }
 
@@ -188,6 +203,7 @@ bool shootDeviceSheetLookup(QQuickWindow *window, const QString &path) {
 }
 
 bool shootHomeRunning(QQuickWindow *window, const QString &path) {
+    dismissBannerDialog();
     QObject *card = findByName(window, QStringLiteral("stateNodeStatusCard"));
     if (card == nullptr) {
         // Not a failure of the run: the other pictures are still wanted.
@@ -693,6 +709,85 @@ bool shootT4Verdict(QQuickWindow *window, const QString &path, bool open) {
     openRail(window, 0);
     return ok;
 }
+// ---- home-notices, banner-dialog, notice-list ----
+
+// The notices the network serves, in both languages: a text a little wider than the strip's lane,
+// so that it scrolls, then a picture notice.
+bool serveNotices() {
+    const QString base = QUrl(ClientAddresses::current().testnetActivityURL)
+                             .adjusted(QUrl::RemovePath | QUrl::RemoveQuery)
+                             .toString();
+    const auto list = [&base](const QString &text, const char *lang) {
+        return QJsonArray{
+            QJsonObject{{QStringLiteral("id"), 21},
+                        {QStringLiteral("desc"), text},
+                        {QStringLiteral("redirect_url"), base + "/web/docs/" + lang + "/testnet4"},
+                        {QStringLiteral("is_text"), true}},
+            QJsonObject{{QStringLiteral("id"), 22},
+                        {QStringLiteral("desc"), base + "/web/img/notice-1.png"},
+                        {QStringLiteral("redirect_url"), base + "/web/"},
+                        {QStringLiteral("is_text"), false}}};
+    };
+    return devnetControl(
+               "POST", QStringLiteral("/control/ads"),
+               {{QStringLiteral("notices_en"),
+                 list(
+                     QStringLiteral("The 4th testnet is open: bind your identity code on the binding page to "
+                                    "claim QRX4 rewards for every online hour."),
+                     "en")},
+                {QStringLiteral("notices_cn"),
+                 list(QStringLiteral("第四测试网已开放：在绑定页绑定身份码后，节点每在线一小时都可领取 QRX4 "
+                                     "奖励，快来参与吧。"),
+                      "cn")}})
+        .has_value();
+}
+
+// The dashboard with the text notice in its strip (mid-scroll) and the bell lit: the notices are
+// fetched as the tick's chore does, against lists the member has not seen yet.
+bool shootHomeNotices(QQuickWindow *window, const QString &path) {
+    dismissBannerDialog();
+    if (!openRail(window, 0) || !serveNotices())
+        return false;
+    AdsController *ads = AdsController::instance();
+    QCoro::connect(ads->getNotice(), qApp, [] {});
+    if (!waitFor([ads] { return ads->showMarquee() && !ads->notices().isEmpty() && ads->hasNewNotice(); },
+                 10000))
+        say(QStringLiteral("the notices did not arrive or the bell did not light within 10 s"));
+    // A few seconds of scrolling, so the text stands part-way along its lane.
+    waitMs(4000);
+    return save(window, path);
+}
+
+// The banner carousel over the dashboard, its pictures loaded and the dots below them.
+bool shootBannerDialog(QQuickWindow *window, const QString &path) {
+    dismissBannerDialog();
+    AdsController *ads = AdsController::instance();
+    if (!waitFor([ads] { return ads->banners().size() > 1; }, 10000)) {
+        say(QStringLiteral("no banners were fetched: banner-dialog skipped"));
+        return false;
+    }
+    QCoro::connect(AdDialogHelper::openAdsDialog(), qApp, [] {});
+    if (!waitFor([] { return AdDialogHelper::dialogOpen(); }, 5000))
+        return false;
+    waitMs(1500); // the pictures arrive from the network
+    const bool ok = save(window, path);
+    DialogHost::instance()->close(AdDialogHelper::dialogId());
+    waitMs(300);
+    return ok;
+}
+
+// The notice list over the dashboard: the network's history, valid notices green and expired
+// ones white.
+bool shootNoticeList(QQuickWindow *window, const QString &path) {
+    dismissBannerDialog();
+    DialogNoticeHelper::showHelper();
+    waitMs(1500);
+    const bool ok = save(window, path);
+    DialogNoticeHelper::closeDialog();
+    waitMs(300);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -724,7 +819,10 @@ int main(int argc, char *argv[]) {
     const QStringList pageStates{QStringLiteral("binding"),       QStringLiteral("binding-confirm"),
                                  QStringLiteral("binding-bound"), QStringLiteral("t4-intro"),
                                  QStringLiteral("t4-eligible"),   QStringLiteral("t4-not-eligible")};
-    const QStringList states = order + pageStates;
+    // The network's notices on the dashboard, last: they change what the network serves.
+    const QStringList noticeStates{QStringLiteral("home-notices"), QStringLiteral("banner-dialog"),
+                                   QStringLiteral("notice-list")};
+    const QStringList states = order + pageStates + noticeStates;
     if (wanted.isEmpty())
         wanted = states;
     for (const QString &state : wanted) {
@@ -798,6 +896,12 @@ int main(int argc, char *argv[]) {
             ok = shootT4Verdict(window, path, true);
         else if (state == QLatin1String("t4-not-eligible"))
             ok = shootT4Verdict(window, path, false);
+        else if (state == QLatin1String("home-notices"))
+            ok = shootHomeNotices(window, path);
+        else if (state == QLatin1String("banner-dialog"))
+            ok = shootBannerDialog(window, path);
+        else if (state == QLatin1String("notice-list"))
+            ok = shootNoticeList(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

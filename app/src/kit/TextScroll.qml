@@ -42,6 +42,7 @@ Item {
             wrapMode: Text.NoWrap
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
+            onImplicitWidthChanged: if (!ticker.running) ticker.restart()
         }
     }
 
@@ -51,7 +52,10 @@ Item {
         property: "contentX"
         from: 0
         easing.type: Easing.Linear
-        onFinished: flick.contentX = 0
+        onFinished: {
+            flick.contentX = 0
+            ticker.restart()
+        }
     }
 
     Timer {
@@ -70,13 +74,30 @@ Item {
                 run.to = next.distance
                 run.duration = next.duration
                 run.start()
+                stop() // the run's end asks for the next one
             } else if (next.action === "single") {
                 flick.contentX = 0
+                stop()
+            } else if (next.action === "none") {
+                // Nothing to scroll: no more ticks until the text, the width or the visibility
+                // changes.
+                stop()
             }
         }
     }
 
-    onVisibleChanged: if (visible) ticker.restart()
+    // Hidden: the run holds where it is and goes on from there when shown again.
+    onVisibleChanged: {
+        if (visible) {
+            if (run.paused)
+                run.resume()
+            ticker.restart()
+        } else if (run.running) {
+            run.pause()
+        }
+    }
+    onDescChanged: ticker.restart()
+    onVelocityChanged: ticker.restart()
     onWidthChanged: if (width > 0 && !ticker.running) ticker.restart()
     Component.onCompleted: ticker.start()
 }

@@ -2,81 +2,76 @@ import QtQuick
 import Halvo.Kit
 import Halvo.Home
 
-// The banner dialog (shown by the kit's overlay): the carousel, a close icon at its top right and
-// the "Not displayed" box below. Closing reports the box's state to the helper, which stores it.
-FocusScope {
+// The banner dialog (shown by the kit's overlay as a modal card over a dimmed window): the
+// carousel, a close icon at the card's top right and the "Not displayed" box below the pictures.
+// Closing reports the box's state to the helper, which stores it.
+KitModal {
     id: dialog
     objectName: "BannerDialog"
 
-    property int dialogId: 0
-    property var props: ({})
     property bool dontShow: props.dontShow === true
 
-    anchors.fill: parent
-    focus: true
-
-    Rectangle {
-        anchors.fill: parent
-        color: BaseStyleMixin.black
-        opacity: 0.6
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
-        onWheel: wheel => wheel.accepted = true
-    }
+    cardWidth: 640
+    cardColor: BaseStyleMixin.dialog
+    contentPadding: 16
 
     Column {
-        anchors.centerIn: parent
-        spacing: 16
+        width: parent.width
+        spacing: 12
 
+        // The header row: the close icon alone at the right, above the pictures.
         Item {
-            width: 640
-            height: 320
-
-            CustomViewBanner {
-                anchors.fill: parent
-                banners: AdsController.banners
-            }
+            width: parent.width
+            height: close.height
 
             CloseIcon {
+                id: close
                 objectName: "bannerClose"
                 anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: 10
-                onClicked: DialogHost.act(dialog.dialogId, dialog.dontShow ? "close:true" : "close:false")
+                onClicked: dialog.act(dialog.dontShow ? "close:true" : "close:false")
             }
         }
 
-        Row {
-            objectName: "bannerDontShow"
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+        CustomViewBanner {
+            width: parent.width
+            height: Math.round(width / 2)
+            banners: AdsController.banners
+        }
 
-            Rectangle {
-                objectName: "bannerTick"
-                width: 18
-                height: 18
-                radius: 4
-                color: dialog.dontShow ? BaseStyleMixin.accent : BaseStyleMixin.transparent
-                border.width: 1
-                border.color: dialog.dontShow ? BaseStyleMixin.accent : BaseStyleMixin.white60
-                Text {
-                    anchors.centerIn: parent
-                    visible: dialog.dontShow
-                    text: "✓"
-                    color: BaseStyleMixin.black
-                    font.pixelSize: 13
-                }
-            }
-            Text {
-                text: qsTr("t24TimeNotShow")
-                color: BaseStyleMixin.white
-                font.family: BaseStyleMixin.fontFamily
-                font.pixelSize: BaseStyleMixin.fontBody
+        Item {
+            objectName: "bannerDontShow"
+            width: parent.width
+            height: 28
+
+            Row {
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                Rectangle {
+                    objectName: "bannerTick"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    radius: 4
+                    color: dialog.dontShow ? BaseStyleMixin.accent : BaseStyleMixin.transparent
+                    border.width: 1
+                    border.color: dialog.dontShow ? BaseStyleMixin.accent : BaseStyleMixin.white60
+                    Text {
+                        anchors.centerIn: parent
+                        visible: dialog.dontShow
+                        text: "✓"
+                        color: BaseStyleMixin.black
+                        font.pixelSize: 12
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("t24TimeNotShow")
+                    color: BaseStyleMixin.textSecondary
+                    font.family: BaseStyleMixin.fontFamily
+                    font.pixelSize: BaseStyleMixin.fontNote
+                }
             }
             TapHandler { onTapped: dialog.dontShow = !dialog.dontShow }
         }

@@ -2,8 +2,9 @@ import QtQuick
 import Halvo.Kit
 import Halvo.Home
 
-// The dashboard's notice strip: the first notice, as a picture or as a bright green strip whose
-// text scrolls at 30 px/s; nothing until a notice reply has arrived or while the list is empty.
+// The dashboard's notice strip: the first notice, as a picture or as a slim line in the cards'
+// colours whose text scrolls at 30 px/s beside a small notice icon; nothing until a notice reply
+// has arrived or while the list is empty. Nothing moves while the strip or the window is hidden.
 // A click opens the notice's link.
 Item {
     id: strip
@@ -11,16 +12,21 @@ Item {
 
     readonly property var notice: AdsController.showMarquee && AdsController.notices.length > 0
                                   ? AdsController.notices[0] : null
+    readonly property bool isText: notice !== null && notice.isText
     readonly property bool fitsLine: measure.implicitWidth <= 850
+    // On screen: shown, in a window that is shown (the tray's hide keeps items "visible").
+    readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
+    readonly property int lineHeight: 40
 
     width: parent ? parent.width : 0
-    height: notice ? 110 : 0
+    // A picture keeps the 8:1 shape of the network's notice art, within sensible bounds.
+    height: notice === null ? 0 : isText ? lineHeight : Math.max(72, Math.min(110, Math.round(width / 8)))
     visible: notice !== null
 
     Text {
         id: measure
         visible: false
-        text: strip.notice && strip.notice.isText ? strip.notice.desc : ""
+        text: strip.isText ? strip.notice.desc : ""
         font.family: BaseStyleMixin.fontFamily
         font.pixelSize: BaseStyleMixin.fontBody
     }
@@ -29,7 +35,7 @@ Item {
         objectName: "noticePicture"
         anchors.fill: parent
         radius: BaseStyleMixin.cardRadius
-        visible: strip.notice !== null && !strip.notice.isText
+        visible: strip.notice !== null && !strip.isText
         url: visible ? strip.notice.desc : ""
     }
 
@@ -37,39 +43,71 @@ Item {
         objectName: "noticeText"
         anchors.fill: parent
         radius: BaseStyleMixin.cardRadius
-        color: BaseStyleMixin.accent
-        visible: strip.notice !== null && strip.notice.isText
-        clip: true
+        color: BaseStyleMixin.card
+        border.color: BaseStyleMixin.cardBorder
+        border.width: 1
+        visible: strip.isText
 
-        TextScroll {
-            objectName: "noticeScroll"
-            visible: strip.fitsLine
-            anchors.verticalCenter: parent.verticalCenter
+        // The notice icon: a small bell in the accent green.
+        Item {
+            id: icon
+            objectName: "noticeIcon"
             anchors.left: parent.left
-            anchors.leftMargin: 24
-            width: Math.min(850, parent.width - 48)
-            desc: visible ? measure.text : ""
-            velocity: strip.visible ? 30 : 0
-            color: BaseStyleMixin.black
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 16
+            Rectangle {
+                x: 2; y: 1; width: 10; height: 11
+                radius: 5
+                color: BaseStyleMixin.transparent
+                border.width: 1.5
+                border.color: BaseStyleMixin.accent
+            }
+            Rectangle { x: 0; y: 11; width: 14; height: 1.5; radius: 0.75; color: BaseStyleMixin.accent }
+            Rectangle { x: 5.5; y: 13.5; width: 3; height: 2.5; radius: 1.25; color: BaseStyleMixin.accent }
         }
 
-        // Too wide for one line: a marquee across the window's width, only while shown.
-        Text {
-            id: marquee
-            objectName: "noticeMarquee"
-            visible: !strip.fitsLine
-            anchors.verticalCenter: parent.verticalCenter
-            text: visible ? measure.text : ""
-            color: BaseStyleMixin.black
-            font: measure.font
-            textFormat: Text.PlainText
+        // The lane the text moves in, between the icon and the strip's right edge.
+        Item {
+            id: lane
+            anchors.left: icon.right
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            clip: true
 
-            NumberAnimation on x {
-                running: marquee.visible && strip.visible && Window.window !== null && Window.window.visible
-                from: strip.width
-                to: -marquee.implicitWidth
-                duration: Math.max(1, (strip.width + marquee.implicitWidth) / 30 * 1000)
-                loops: Animation.Infinite
+            TextScroll {
+                objectName: "noticeScroll"
+                visible: strip.fitsLine && strip.onScreen
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(850, parent.width)
+                desc: strip.fitsLine ? measure.text : ""
+                velocity: 30
+                color: BaseStyleMixin.textPrimary
+            }
+
+            // Too wide for one line: a marquee across the strip, only while it is on screen.
+            Text {
+                id: marquee
+                objectName: "noticeMarquee"
+                visible: !strip.fitsLine
+                anchors.verticalCenter: parent.verticalCenter
+                text: visible ? measure.text : ""
+                color: BaseStyleMixin.textPrimary
+                font: measure.font
+                textFormat: Text.PlainText
+
+                NumberAnimation on x {
+                    objectName: "marqueeRun"
+                    running: marquee.visible && strip.onScreen
+                    from: lane.width
+                    to: -marquee.implicitWidth
+                    duration: Math.max(1, (lane.width + marquee.implicitWidth) / 30 * 1000)
+                    loops: Animation.Infinite
+                }
             }
         }
     }

@@ -3,48 +3,30 @@ import QtQuick.Controls.Basic
 import Halvo.Kit
 import Halvo.Home
 
-// The notice list (shown by the kit's overlay): a dark panel with the title and a close icon,
+// The notice list (shown by the kit's overlay as a modal card): the title and a close icon,
 // then the history, newest as the server orders it, or a line saying there is none.
-FocusScope {
+KitModal {
     id: dialog
     objectName: "NoticeListPage"
 
-    property int dialogId: 0
-    property var props: ({})
     readonly property alias listState: listState
 
-    anchors.fill: parent
-    focus: true
+    cardWidth: 560
+    cardHeight: 460
+    cardColor: BaseStyleMixin.dialog
 
     NoticeListState {
         id: listState
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: BaseStyleMixin.black
-        opacity: 0.6
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
-        onWheel: wheel => wheel.accepted = true
-    }
-
-    Rectangle {
-        anchors.centerIn: parent
-        width: 560
-        height: 460
-        radius: BaseStyleMixin.cardRadius
-        color: BaseStyleMixin.dialog
+    Item {
+        width: parent.width
+        height: dialog.cardHeight - dialog.contentPadding * 2
 
         Text {
             id: title
             anchors.left: parent.left
             anchors.top: parent.top
-            anchors.margins: 24
             text: qsTr("noticeList")
             color: BaseStyleMixin.white
             font.family: BaseStyleMixin.fontFamily
@@ -55,8 +37,7 @@ FocusScope {
         CloseIcon {
             objectName: "noticeListClose"
             anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 20
+            anchors.verticalCenter: title.verticalCenter
             onClicked: DialogHost.close(dialog.dialogId)
         }
 
@@ -77,7 +58,6 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 24
             clip: true
             model: listState.list
             boundsBehavior: Flickable.StopAtBounds

@@ -17,6 +17,7 @@ Item {
     implicitHeight: 48
 
     Text {
+        objectName: "noticeName"
         anchors.left: parent.left
         anchors.right: date.left
         anchors.rightMargin: 12
