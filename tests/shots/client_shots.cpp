@@ -119,6 +119,25 @@ void dismissBannerDialog() {
     waitFor([] { return AdDialogHelper::dialogOpen(); }, 1000);
     if (AdDialogHelper::dialogOpen())
         DialogHost::instance()->close(AdDialogHelper::dialogId());
+    // The update dialog may have come first (when the banner check found nothing to show).
+    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
+        DialogHost::instance()->close(update);
+    waitMs(300);
+}
+
+// The notice pictures are taken once the run's automatic update dialog (the version chore of a
+// later tick, once the banner dialog is closed) has come and been closed, so that it covers none.
+void dismissUpdatePrompt() {
+    dismissBannerDialog();
+    waitFor(
+        [] {
+            return !AppInfoManager::instance().autoPrompt() ||
+                   DialogHost::instance()->topmost(DialogKind::UpdateApp) != 0;
+        },
+        40000);
+    waitMs(300);
+    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
+        DialogHost::instance()->close(update);
     waitMs(300);
 }
 
@@ -745,7 +764,7 @@ bool serveNotices() {
 // The dashboard with the text notice in its strip (mid-scroll) and the bell lit: the notices are
 // fetched as the tick's chore does, against lists the member has not seen yet.
 bool shootHomeNotices(QQuickWindow *window, const QString &path) {
-    dismissBannerDialog();
+    dismissUpdatePrompt();
     if (!openRail(window, 0) || !serveNotices())
         return false;
     AdsController *ads = AdsController::instance();
@@ -760,7 +779,7 @@ bool shootHomeNotices(QQuickWindow *window, const QString &path) {
 
 // The banner carousel over the dashboard, its pictures loaded and the dots below them.
 bool shootBannerDialog(QQuickWindow *window, const QString &path) {
-    dismissBannerDialog();
+    dismissUpdatePrompt();
     AdsController *ads = AdsController::instance();
     if (!waitFor([ads] { return ads->banners().size() > 1; }, 10000)) {
         say(QStringLiteral("no banners were fetched: banner-dialog skipped"));
@@ -779,7 +798,7 @@ bool shootBannerDialog(QQuickWindow *window, const QString &path) {
 // The notice list over the dashboard: the network's history, valid notices green and expired
 // ones white.
 bool shootNoticeList(QQuickWindow *window, const QString &path) {
-    dismissBannerDialog();
+    dismissUpdatePrompt();
     DialogNoticeHelper::showHelper();
     waitMs(1500);
     const bool ok = save(window, path);

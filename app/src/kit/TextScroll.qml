@@ -20,6 +20,7 @@ Item {
         velocity: scroller.velocity
         onRestart: {
             run.stop()
+            run.paused = false
             flick.contentX = 0
             ticker.restart()
         }
@@ -46,12 +47,35 @@ Item {
         }
     }
 
-    NumberAnimation {
+    // One run of the scroll, one whole pixel per step (30 steps a second at 30 px/s): the text
+    // lands on whole pixels anyway, and a frame is drawn only when it moved, not at every frame
+    // of the display.
+    Timer {
         id: run
-        target: flick
-        property: "contentX"
-        from: 0
-        easing.type: Easing.Linear
+
+        property real to: 0
+        property int duration: 0 // of the whole run, in ms
+        property bool paused: false
+        signal finished()
+
+        function pause() {
+            paused = true
+            stop()
+        }
+        function resume() {
+            paused = false
+            start()
+        }
+
+        interval: Math.max(16, Math.round(1000 / Math.max(1, scroller.velocity)))
+        repeat: true
+        onTriggered: {
+            flick.contentX = Math.min(to, flick.contentX + 1)
+            if (flick.contentX >= to) {
+                stop()
+                finished()
+            }
+        }
         onFinished: {
             flick.contentX = 0
             ticker.restart()
@@ -67,12 +91,13 @@ Item {
                 stop()
                 return
             }
-            if (run.running)
+            if (run.running || run.paused)
                 return
             const next = logic.nextRun(label.implicitWidth, flick.width)
             if (next.action === "scroll") {
                 run.to = next.distance
                 run.duration = next.duration
+                flick.contentX = 0
                 run.start()
                 stop() // the run's end asks for the next one
             } else if (next.action === "single") {

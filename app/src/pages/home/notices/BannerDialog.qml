@@ -3,7 +3,7 @@ import Halvo.Kit
 import Halvo.Home
 
 // The banner dialog (shown by the kit's overlay as a modal card over a dimmed window): the
-// carousel, a close icon at the card's top right and the "Not displayed" box below the pictures.
+// carousel with a close icon at its top right, and the "Not displayed" box below the pictures.
 // Closing reports the box's state to the helper, which stores it.
 KitModal {
     id: dialog
@@ -19,23 +19,35 @@ KitModal {
         width: parent.width
         spacing: 12
 
-        // The header row: the close icon alone at the right, above the pictures.
         Item {
             width: parent.width
-            height: close.height
+            height: Math.round(width / 2)
 
+            CustomViewBanner {
+                anchors.fill: parent
+                banners: AdsController.banners
+            }
+
+            // The close icon on the picture's top right corner, on a dark disc so it reads on
+            // any picture.
+            Rectangle {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 10
+                width: close.width + 4
+                height: width
+                radius: width / 2
+                color: BaseStyleMixin.black
+                opacity: 0.55
+            }
             CloseIcon {
                 id: close
                 objectName: "bannerClose"
                 anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
                 onClicked: dialog.act(dialog.dontShow ? "close:true" : "close:false")
             }
-        }
-
-        CustomViewBanner {
-            width: parent.width
-            height: Math.round(width / 2)
-            banners: AdsController.banners
         }
 
         Item {

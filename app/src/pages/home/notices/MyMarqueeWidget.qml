@@ -99,14 +99,15 @@ Item {
                 color: BaseStyleMixin.textPrimary
                 font: measure.font
                 textFormat: Text.PlainText
+                x: lane.width // the marquee enters from the right
 
-                NumberAnimation on x {
+                // One whole pixel a step, 30 steps a second (30 px/s): a frame only when it moved.
+                Timer {
                     objectName: "marqueeRun"
+                    interval: 33
+                    repeat: true
                     running: marquee.visible && strip.onScreen
-                    from: lane.width
-                    to: -marquee.implicitWidth
-                    duration: Math.max(1, (lane.width + marquee.implicitWidth) / 30 * 1000)
-                    loops: Animation.Infinite
+                    onTriggered: marquee.x = marquee.x <= -marquee.implicitWidth ? lane.width : marquee.x - 1
                 }
             }
         }
