@@ -96,8 +96,8 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "feedbackPicture" + index
-                        width: 64
-                        height: 64
+                        Layout.preferredWidth: 64
+                        Layout.preferredHeight: 64
                         radius: BaseStyleMixin.smallRadius
                         color: BaseStyleMixin.panel
                         border.color: drop.containsDrag ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder
@@ -114,6 +114,8 @@ Item {
                             anchors.margins: 2
                             visible: tile.modelData.url !== ""
                             source: tile.modelData.url
+                            sourceSize.width: 128
+                            sourceSize.height: 128
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }
