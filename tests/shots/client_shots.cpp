@@ -804,20 +804,24 @@ bool shootFeedbackHistory(QQuickWindow *window, const QString &path) {
                            {QStringLiteral("pics"), pictures}};
     };
     feedback->openHistory();
-    waitMs(600); // the pane asks the network for the list first; the pictured one replaces it
-    feedback->pageState()->setBugList(
+    // The pane asks the network for the list (empty here) when it is selected and built; those
+    // answers come first, then the pictured list replaces it.
+    waitMs(2500);
+    const QVariantList records(
         {record(QStringLiteral("The node stops every night around 02:00"), 2, QString(), 12.5,
                 QStringLiteral("2024-05-08 09:30:00"), pics),
          record(QStringLiteral("The latency pill shows 0 ms for every access point"), 1, QString(), 0,
                 QStringLiteral("2024-05-10 18:02:11"), QStringLiteral("[]")),
          record(QStringLiteral("Storage migration stuck at 99%"), 3, QString(), 0,
                 QStringLiteral("2024-04-28 07:45:00"), QStringLiteral("[]"))});
-    waitMs(300);
+    feedback->pageState()->setBugList(records);
     QObject *history = findByName(window, QStringLiteral("FeedbackListPage"));
     if (history == nullptr) {
         say(QStringLiteral("no history view"));
         return false;
     }
+    if (!waitFor([&] { return feedback->pageState()->bugList().size() == records.size(); }, 3000))
+        feedback->pageState()->setBugList(records);
     history->setProperty("expanded", QVariantMap{{QStringLiteral("0"), true}});
     waitMs(1500); // the thumbnails load from the network
     const bool ok = save(window, path);
