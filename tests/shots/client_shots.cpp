@@ -822,6 +822,8 @@ bool shootFeedbackHistory(QQuickWindow *window, const QString &path) {
     }
     if (!waitFor([&] { return feedback->pageState()->bugList().size() == records.size(); }, 3000))
         feedback->pageState()->setBugList(records);
+    // The view is given the records itself too, so a late answer of the network cannot empty it.
+    history->setProperty("bugList", records);
     history->setProperty("expanded", QVariantMap{{QStringLiteral("0"), true}});
     waitMs(1500); // the thumbnails load from the network
     const bool ok = save(window, path);
