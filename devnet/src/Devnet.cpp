@@ -1,6 +1,8 @@
 #include "Devnet.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 
 namespace devnet {
@@ -12,7 +14,7 @@ Devnet::Devnet(uint64_t seed, std::filesystem::path dataDir) : state(seed, std::
     }
     // Slow and hanging answers must not starve the others: give the server plenty of workers.
     _server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    _server.set_payload_max_length(64 * 1024 * 1024);
+    setMaxUpload(state.maxUploadBytes);
     _server.set_read_timeout(10, 0);
     _server.set_write_timeout(10, 0);
     _server.set_keep_alive_max_count(1000);
@@ -119,16 +121,49 @@ void Devnet::on(const std::string &method, const std::string &pattern, Handler h
         _server.Delete(pattern, wrapped);
 }
 
-void Devnet::onPaced(const std::string &pattern, Handler handler) {
-    _server.Post(pattern, [this, handler](const httplib::Request &req, httplib::Response &res,
-                                          const httplib::ContentReader &reader) {
+void Devnet::setMaxUpload(uint64_t bytes) {
+    state.maxUploadBytes = bytes;
+    // Room for the multipart framing around the largest picture; other bodies stay far smaller.
+    _server.set_payload_max_length(std::max<uint64_t>(64ULL * 1024 * 1024, bytes + 1024 * 1024));
+}
+
+void Devnet::onSpooled(const std::string &pattern, const std::string &part, SpooledHandler handler) {
+    _server.Post(pattern, [this, part, handler](const httplib::Request &req, httplib::Response &res,
+                                                const httplib::ContentReader &reader) {
+        SpooledPart spooled;
+        spooled.path = state.uploadsDir() / (".part-" + randomHex(8));
+        std::ofstream out(spooled.path, std::ios::binary | std::ios::trunc);
+        spooled.failed = !out;
+        const uint64_t bound = state.maxUploadBytes;
+        auto spill = [&spooled, &out, bound](const char *data, size_t n) {
+            spooled.size += n;
+            if (spooled.size > bound && !spooled.tooLarge) {
+                // The rest is read and dropped, so the client hears why.
+                spooled.tooLarge = true;
+                out.close();
+                std::error_code ec;
+                std::filesystem::remove(spooled.path, ec);
+            }
+            if (!spooled.tooLarge && !spooled.failed) {
+                out.write(data, static_cast<std::streamsize>(n));
+                spooled.failed = !out;
+            }
+            return true;
+        };
         httplib::Request whole = req;
-        if (!faults.readBody(req, reader, whole)) {
-            res.status = 400;
-            return;
+        const bool read = faults.readBody(req, reader, whole, part, spill);
+        if (out.is_open()) {
+            out.close();
+            spooled.failed = spooled.failed || !out;
         }
-        handler(whole, res);
-        faults.afterHandler(res);
+        if (read) {
+            handler(whole, spooled, res);
+            faults.afterHandler(res);
+        } else {
+            res.status = 400;
+        }
+        std::error_code ec;
+        std::filesystem::remove(spooled.path, ec);
     });
 }
 

@@ -30,9 +30,20 @@ public:
     // Registers a handler; the fault hooks see every answer it gives.
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     void on(const std::string &method, const std::string &pattern, Handler handler);
-    // The same for a POST route that reads its own body as it arrives, so that a "throttle"
-    // fault can pace it: the handler sees the request with its body or files filled in.
-    void onPaced(const std::string &pattern, Handler handler);
+    // A POST route that reads its own multipart body as it arrives, so that a "throttle" fault
+    // can pace it; the bytes of its part `part` are written to a file of `state.uploadsDir()`
+    // (never held in memory), the other parts fill the request the handler sees. The handler
+    // moves the file where it belongs; a file it leaves is removed after it answered.
+    struct SpooledPart {
+        std::filesystem::path path; // the part's bytes
+        uint64_t size = 0;          // bytes that arrived
+        bool tooLarge = false;      // more than `state.maxUploadBytes` arrived; the file is gone
+        bool failed = false;        // the file could not be written
+    };
+    using SpooledHandler = std::function<void(const httplib::Request &, SpooledPart &, httplib::Response &)>;
+    void onSpooled(const std::string &pattern, const std::string &part, SpooledHandler handler);
+    // The largest upload taken (`state.maxUploadBytes`); call before serving.
+    void setMaxUpload(uint64_t bytes);
 
     State state;
     Catalogue catalogue;

@@ -203,7 +203,7 @@ void Faults::afterHandler(httplib::Response &res) {
 }
 
 bool Faults::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
-                      httplib::Request &into) {
+                      httplib::Request &into, const std::string &spillPart, const Spill &spill) {
     std::optional<Fault> throttle;
     if (t_current && t_current->kind == "throttle")
         throttle = t_current;
@@ -230,14 +230,20 @@ bool Faults::readBody(const httplib::Request &req, const httplib::ContentReader 
     };
     if (req.is_multipart_form_data()) {
         httplib::MultipartFormDataMap::iterator part = into.files.end();
+        bool spilling = false;
         return reader(
-            [&into, &part](const httplib::MultipartFormData &file) {
+            [&into, &part, &spilling, &spillPart, &spill](const httplib::MultipartFormData &file) {
                 part = into.files.emplace(file.name, file);
+                spilling = spill && !spillPart.empty() && file.name == spillPart;
                 return true;
             },
-            [&part, &into, &pace](const char *data, size_t n) {
-                if (part != into.files.end())
+            [&part, &into, &pace, &spilling, &spill](const char *data, size_t n) {
+                if (spilling) {
+                    if (!spill(data, n))
+                        return false;
+                } else if (part != into.files.end()) {
                     part->second.content.append(data, n);
+                }
                 return pace(n);
             });
     }

@@ -3,6 +3,7 @@
 #include "Util.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -46,7 +47,12 @@ public:
     // Reads the body of a request whose route reads its own body into `into` (its body, or its
     // multipart files), paced by the request's "throttle" fault when it has one. False when the
     // reading was cut off (a stall, a stop or a broken connection).
-    bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, httplib::Request &into);
+    // The bytes of the multipart part named `spillPart` go to `spill` instead of `into` (its
+    // entry in `into.files` keeps the part's name and file name, with no content); `spill`
+    // answering false cuts the reading off.
+    using Spill = std::function<bool(const char *data, size_t size)>;
+    bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, httplib::Request &into,
+                  const std::string &spillPart = {}, const Spill &spill = {});
 
 private:
     std::optional<Fault> take(const std::string &path, const std::string &method);

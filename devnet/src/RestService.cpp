@@ -200,38 +200,34 @@ void registerRest(Devnet &d) {
         replyOk(res, json{{"id", r.id}});
     });
 
-    d.onPaced("/rest/api/v1/user/upload", [&d](const httplib::Request &req, httplib::Response &res) {
-        if (!req.has_file("file") || !req.has_file("path") || req.get_file_value("path").content != "reports")
-            return replyErr(res, 1001, "Invalid request parameters");
-        const auto file = req.get_file_value("file");
-        if (file.content.size() > 32 * 1024 * 1024)
-            return replyErr(res, 1001, "The picture is larger than 32 MB");
-        const std::string name = randomHex(4) + "-" + safeFileName(file.filename);
-        std::lock_guard lock(d.state.mutex);
-        if (d.state.dataDir.empty()) {
-            d.state.uploads[name] = file.content;
-        } else {
-            std::ofstream out(d.state.dataDir / "uploads" / name, std::ios::binary);
-            out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
-            if (!out)
-                return replyErr(res, 1004, "Server error", 500);
-        }
-        replyOk(res, json{{"url", d.base() + "/rest/files/reports/" + name}});
-    });
+    d.onSpooled("/rest/api/v1/user/upload", "file",
+                [&d](const httplib::Request &req, Devnet::SpooledPart &file, httplib::Response &res) {
+                    if (!req.has_file("file") || !req.has_file("path") ||
+                        req.get_file_value("path").content != "reports")
+                        return replyErr(res, 1001, "Invalid request parameters");
+                    if (file.tooLarge)
+                        return replyErr(res, 1001,
+                                        "The picture is larger than " +
+                                            std::to_string(d.state.maxUploadBytes / (1024 * 1024)) + " MB");
+                    if (file.failed)
+                        return replyErr(res, 1004, "Server error", 500);
+                    const std::string name =
+                        randomHex(4) + "-" + safeFileName(req.get_file_value("file").filename);
+                    std::error_code ec;
+                    std::filesystem::rename(file.path, d.state.uploadsDir() / name, ec);
+                    if (ec)
+                        return replyErr(res, 1004, "Server error", 500);
+                    replyOk(res, json{{"url", d.base() + "/rest/files/reports/" + name}});
+                });
 
     d.on("GET", R"(/rest/files/reports/([A-Za-z0-9_][A-Za-z0-9._-]*))",
          [&d](const httplib::Request &req, httplib::Response &res) {
              const std::string name = req.matches[1];
-             std::lock_guard lock(d.state.mutex);
-             if (auto it = d.state.uploads.find(name); it != d.state.uploads.end())
-                 return res.set_content(it->second, mimeOf(name));
-             if (!d.state.dataDir.empty()) {
-                 std::ifstream in(d.state.dataDir / "uploads" / name, std::ios::binary);
-                 if (in) {
-                     std::stringstream bytes;
-                     bytes << in.rdbuf();
-                     return res.set_content(bytes.str(), mimeOf(name));
-                 }
+             std::ifstream in(d.state.uploadsDir() / name, std::ios::binary);
+             if (in) {
+                 std::stringstream bytes;
+                 bytes << in.rdbuf();
+                 return res.set_content(bytes.str(), mimeOf(name));
              }
              res.status = 404;
              res.set_content("no such file", "text/plain; charset=utf-8");

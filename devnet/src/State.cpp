@@ -33,7 +33,21 @@ std::string walletFor(const std::string &userId) {
 } // namespace
 
 State::State(uint64_t seed, fs::path dataDir) : seed(seed), dataDir(std::move(dataDir)) {
+    std::error_code ec;
+    if (this->dataDir.empty()) {
+        _uploadsDir = fs::temp_directory_path(ec) / ("halvo-devnet-uploads-" + randomHex(6));
+        _ownUploadsDir = true;
+    } else {
+        _uploadsDir = this->dataDir / "uploads";
+    }
+    fs::create_directories(_uploadsDir, ec);
     reset();
+}
+
+State::~State() {
+    std::error_code ec;
+    if (_ownUploadsDir)
+        fs::remove_all(_uploadsDir, ec);
 }
 
 void State::reset() {
@@ -43,7 +57,12 @@ void State::reset() {
     clicks.clear();
     ads = json::object();
     challenges.clear();
-    uploads.clear();
+    if (_ownUploadsDir) {
+        // This run's pictures are runtime state; saved ones (a data folder) stay.
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator(_uploadsDir, ec))
+            fs::remove(entry.path(), ec);
+    }
     locators = {{"hk-1", "Hong Kong 1", "asia-hk", 20, false},
                 {"sg-1", "Singapore 1", "asia-sg", 60, false},
                 {"fra-1", "Frankfurt 1", "europe-de", 150, false},

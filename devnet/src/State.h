@@ -85,6 +85,7 @@ struct Release {
 class State {
 public:
     State(uint64_t seed, std::filesystem::path dataDir);
+    ~State();
 
     std::mutex mutex;
     const uint64_t seed;
@@ -102,8 +103,12 @@ public:
     std::string publicIp;
     std::vector<std::string> testnetAllow;
     int ipLimit = 3;
-    std::map<std::string, int64_t> challenges;  // challenge -> expiry (Unix seconds)
-    std::map<std::string, std::string> uploads; // kept in memory when there is no data folder
+    std::map<std::string, int64_t> challenges; // challenge -> expiry (Unix seconds)
+    // Uploaded pictures are files here: `dataDir`/uploads, or a folder of this run's own under the
+    // system's temporary folder (removed when the devnet ends) when there is no data folder.
+    const std::filesystem::path &uploadsDir() const { return _uploadsDir; }
+    // The largest upload taken (the file part's bytes); larger ones are refused with err 1001.
+    uint64_t maxUploadBytes = 64ULL * 1024 * 1024;
     bool dirty = false;
 
     // Back to the seed data (runtime state forgotten).
@@ -127,6 +132,9 @@ public:
 
 private:
     void fromJson(const json &j);
+
+    std::filesystem::path _uploadsDir;
+    bool _ownUploadsDir = false;
 };
 
 } // namespace devnet

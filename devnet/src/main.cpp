@@ -1,6 +1,6 @@
 // halvo-devnet: the local Halvo network on loopback.
 //
-//   halvo-devnet [--port N] [--data DIR] [--seed S]
+//   halvo-devnet [--port N] [--data DIR] [--seed S] [--max-upload-mb N]
 //   halvo-devnet --port N --emit-assets DIR
 //   halvo-devnet --port N --issue-code
 #include "Devnet.h"
@@ -13,7 +13,7 @@ namespace {
 
 int usage(const std::string &why) {
     std::cerr << "halvo-devnet: " << why << "\n"
-              << "usage: halvo-devnet [--port N] [--data DIR] [--seed S]\n"
+              << "usage: halvo-devnet [--port N] [--data DIR] [--seed S] [--max-upload-mb N]\n"
               << "       halvo-devnet --port N --emit-assets DIR\n"
               << "       halvo-devnet --port N --issue-code\n";
     return 2;
@@ -51,7 +51,7 @@ int issueCode(int port) {
 } // namespace
 
 int main(int argc, char **argv) {
-    long long port = 7780, seed = 1;
+    long long port = 7780, seed = 1, maxUploadMb = 64;
     std::string data, emit;
     bool wantCode = false;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +69,9 @@ int main(int argc, char **argv) {
         } else if (arg == "--seed") {
             if (!value(v) || !toNumber(v, 0, std::numeric_limits<long long>::max(), seed))
                 return usage("--seed needs a whole number");
+        } else if (arg == "--max-upload-mb") {
+            if (!value(v) || !toNumber(v, 1, 1024 * 1024, maxUploadMb))
+                return usage("--max-upload-mb needs a whole number of megabytes");
         } else if (arg == "--data") {
             if (!value(data) || data.empty())
                 return usage("--data needs a folder");
@@ -116,6 +119,7 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     devnet::Devnet net(static_cast<uint64_t>(seed), data);
+    net.setMaxUpload(static_cast<uint64_t>(maxUploadMb) * 1024 * 1024);
     const int bound = net.bind(static_cast<int>(port));
     if (bound <= 0) {
         std::cerr << "halvo-devnet: cannot listen on 127.0.0.1:" << port << "\n";

@@ -7,6 +7,7 @@
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
 //           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
 //           home-notices, banner-dialog, notice-list
+//           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -28,6 +29,7 @@
 #include "pages/home/notices/AdDialogHelper.h"
 #include "pages/home/notices/AdsController.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
+#include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/testnet/StateT4Page.h"
@@ -807,6 +809,142 @@ bool shootNoticeList(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
+
+// ---- feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history ----
+
+// The settings page on its help and feedback pane, at the view asked for. Leaves it shown.
+PageFeedbackLogic *openFeedbackPane(QQuickWindow *window, int formType) {
+    if (!openRail(window, 3))
+        return nullptr;
+    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
+    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+    if (logic == nullptr) {
+        say(QStringLiteral("the settings page has no logic"));
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 2));
+    waitMs(400);
+    auto *feedback = ServiceRegistry::find<PageFeedbackLogic>();
+    if (feedback == nullptr) {
+        say(QStringLiteral("the feedback pane has no logic"));
+        return nullptr;
+    }
+    DialogHost::instance()->closeAll();
+    if (formType == 0)
+        feedback->backToMenu();
+    else
+        feedback->openForm(formType);
+    waitMs(400);
+    return feedback;
+}
+
+// The network's address (the pictures come from its web pages).
+QString networkBase() {
+    return QUrl(ClientAddresses::current().helpDocURL(false)).adjusted(QUrl::RemovePath).toString();
+}
+
+// A filled form: two pictures uploaded, a third one on its way.
+void fillFeedbackForm(PageFeedbackLogic *feedback) {
+    PageFeedbackState *state = feedback->pageState();
+    state->setTelegram(QStringLiteral("@halvo_member"));
+    state->setDescription(
+        QStringLiteral("The node stops every night around 02:00 and starts again only when I press Start."));
+    const QString base = networkBase();
+    QList<Picture> pictures{{base + QStringLiteral("/web/img/banner-1.png"), 0, 1},
+                            {base + QStringLiteral("/web/img/banner-3.png"), 0, 1},
+                            {QString(), -1, 0.45}};
+    state->setPictures(pictures, {state->newPictureId(), state->newPictureId(), state->newPictureId()});
+}
+
+bool shootFeedbackMenu(QQuickWindow *window, const QString &path) {
+    if (openFeedbackPane(window, 0) == nullptr)
+        return false;
+    waitMs(400);
+    return save(window, path);
+}
+
+bool shootFeedbackBug(QQuickWindow *window, const QString &path) {
+    PageFeedbackLogic *feedback = openFeedbackPane(window, 1);
+    if (feedback == nullptr)
+        return false;
+    fillFeedbackForm(feedback);
+    waitMs(1500); // the pictures load from the network
+    const bool ok = save(window, path);
+    feedback->pageState()->setTelegram(QString());
+    feedback->pageState()->setDescription(QString());
+    feedback->pageState()->resetPictures();
+    return ok;
+}
+
+bool shootFeedbackKindDialog(QQuickWindow *window, const QString &path) {
+    PageFeedbackLogic *feedback = openFeedbackPane(window, 2);
+    if (feedback == nullptr)
+        return false;
+    fillFeedbackForm(feedback);
+    QObject *dialog = findByName(window, QStringLiteral("FeedbackKindDialog"));
+    if (dialog == nullptr) {
+        say(QStringLiteral("no kind dialog"));
+        return false;
+    }
+    QMetaObject::invokeMethod(dialog, "open");
+    waitMs(1200);
+    const bool ok = save(window, path);
+    QMetaObject::invokeMethod(dialog, "close");
+    feedback->pageState()->setTelegram(QString());
+    feedback->pageState()->setDescription(QString());
+    feedback->pageState()->resetPictures();
+    waitMs(300);
+    return ok;
+}
+
+bool shootFeedbackHistory(QQuickWindow *window, const QString &path) {
+    PageFeedbackLogic *feedback = openFeedbackPane(window, 1);
+    if (feedback == nullptr)
+        return false;
+    const QString base = networkBase();
+    const QString pics =
+        QStringLiteral("[\"%1/web/img/banner-1.png\",\"%1/web/img/banner-2.png\"]").arg(base);
+    auto record = [](const QString &description, int state, const QString &rewardType, const QVariant &reward,
+                     const QString &updated, const QString &pictures) {
+        return QVariantMap{{QStringLiteral("feedback_type"), 3},
+                           {QStringLiteral("description"), description},
+                           {QStringLiteral("state"), state},
+                           {QStringLiteral("reward_type"), rewardType},
+                           {QStringLiteral("reward"), reward},
+                           {QStringLiteral("updated_at"), updated},
+                           {QStringLiteral("node_id"), QStringLiteral("e_7f3a9c21d4b86e05")},
+                           {QStringLiteral("email"), QStringLiteral("member@example.org")},
+                           {QStringLiteral("telegram_id"), QStringLiteral("@halvo_member")},
+                           {QStringLiteral("pics"), pictures}};
+    };
+    feedback->openHistory();
+    // The pane asks the network for the list (empty here) when it is selected and built; those
+    // answers come first, then the pictured list replaces it.
+    waitMs(2500);
+    const QVariantList records(
+        {record(QStringLiteral("The node stops every night around 02:00"), 2, QString(), 12.5,
+                QStringLiteral("2024-05-08 09:30:00"), pics),
+         record(QStringLiteral("The latency pill shows 0 ms for every access point"), 1, QString(), 0,
+                QStringLiteral("2024-05-10 18:02:11"), QStringLiteral("[]")),
+         record(QStringLiteral("Storage migration stuck at 99%"), 3, QString(), 0,
+                QStringLiteral("2024-04-28 07:45:00"), QStringLiteral("[]"))});
+    feedback->pageState()->setBugList(records);
+    QObject *history = findByName(window, QStringLiteral("FeedbackListPage"));
+    if (history == nullptr) {
+        say(QStringLiteral("no history view"));
+        return false;
+    }
+    if (!waitFor([&] { return feedback->pageState()->bugList().size() == records.size(); }, 3000))
+        feedback->pageState()->setBugList(records);
+    // The view is given the records itself too, so a late answer of the network cannot empty it.
+    history->setProperty("bugList", records);
+    history->setProperty("expanded", QVariantMap{{QStringLiteral("0"), true}});
+    waitMs(1500); // the thumbnails load from the network
+    const bool ok = save(window, path);
+    feedback->backToMenu();
+    waitMs(300);
+    return ok;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -842,6 +980,17 @@ int main(int argc, char *argv[]) {
     const QStringList noticeStates{QStringLiteral("home-notices"), QStringLiteral("banner-dialog"),
                                    QStringLiteral("notice-list")};
     const QStringList states = order + pageStates + noticeStates;
+    const QStringList pageStates{QStringLiteral("binding"),
+                                 QStringLiteral("binding-confirm"),
+                                 QStringLiteral("binding-bound"),
+                                 QStringLiteral("t4-intro"),
+                                 QStringLiteral("t4-eligible"),
+                                 QStringLiteral("t4-not-eligible"),
+                                 QStringLiteral("feedback-menu"),
+                                 QStringLiteral("feedback-bug"),
+                                 QStringLiteral("feedback-kind-dialog"),
+                                 QStringLiteral("feedback-history")};
+    const QStringList states = order + pageStates;
     if (wanted.isEmpty())
         wanted = states;
     for (const QString &state : wanted) {
@@ -921,6 +1070,14 @@ int main(int argc, char *argv[]) {
             ok = shootBannerDialog(window, path);
         else if (state == QLatin1String("notice-list"))
             ok = shootNoticeList(window, path);
+        else if (state == QLatin1String("feedback-menu"))
+            ok = shootFeedbackMenu(window, path);
+        else if (state == QLatin1String("feedback-bug"))
+            ok = shootFeedbackBug(window, path);
+        else if (state == QLatin1String("feedback-kind-dialog"))
+            ok = shootFeedbackKindDialog(window, path);
+        else if (state == QLatin1String("feedback-history"))
+            ok = shootFeedbackHistory(window, path);
         else
             ok = shootHomeRunning(window, path);
         failures += ok ? 0 : 1;

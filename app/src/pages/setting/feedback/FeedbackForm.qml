@@ -50,7 +50,14 @@ Item {
                 objectName: "feedbackTelegram"
                 Layout.fillWidth: true
                 placeholderText: qsTr("telegramDsc")
+                placeholderTextColor: BaseStyleMixin.textSecondary
+                color: BaseStyleMixin.textPrimary
                 text: form.formState ? form.formState.telegram : ""
+                background: Rectangle {
+                    radius: BaseStyleMixin.smallRadius
+                    color: BaseStyleMixin.panel
+                    border.color: contact.activeFocus ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder
+                }
                 onTextEdited: {
                     const kept = PageFeedbackLogic.dropIdeographs(text)
                     if (kept !== text) {
@@ -74,6 +81,8 @@ Item {
                 Layout.minimumHeight: 3 * font.pixelSize * 1.6
                 wrapMode: TextEdit.Wrap
                 placeholderText: qsTr("questionDsc")
+                placeholderTextColor: BaseStyleMixin.textSecondary
+                color: BaseStyleMixin.textPrimary
                 text: form.formState ? form.formState.description : ""
                 onTextChanged: if (form.formState && text !== form.formState.description) form.formState.description = text
                 background: Rectangle {
@@ -96,8 +105,8 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "feedbackPicture" + index
-                        width: 64
-                        height: 64
+                        Layout.preferredWidth: 64
+                        Layout.preferredHeight: 64
                         radius: BaseStyleMixin.smallRadius
                         color: BaseStyleMixin.panel
                         border.color: drop.containsDrag ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder
@@ -114,6 +123,8 @@ Item {
                             anchors.margins: 2
                             visible: tile.modelData.url !== ""
                             source: tile.modelData.url
+                            sourceSize.width: 128
+                            sourceSize.height: 128
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }

@@ -16,7 +16,10 @@ Popup {
 
     modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay // qmllint disable
+    // Centred in the window, not in the form that holds it.
+    parent: Overlay.overlay
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? (parent.height - height) / 2 : 0
     width: 420
     padding: 24
     onAboutToShow: {

@@ -85,6 +85,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        objectName: "feedbackDescription" + row.index
                         Layout.fillWidth: true
                         elide: Text.ElideRight
                         text: history.text(row.record.description) // qmllint disable
@@ -92,6 +93,7 @@ Item {
                         font.pixelSize: BaseStyleMixin.fontBody
                     }
                     Text {
+                        objectName: "feedbackState" + row.index
                         text: row.record.state === 1 ? qsTr("pending") : qsTr("processed")
                         color: row.record.state === 1 ? BaseStyleMixin.accent : BaseStyleMixin.textSecondary
                         font.pixelSize: BaseStyleMixin.fontSmall
@@ -110,6 +112,7 @@ Item {
                     }
                 }
                 RowLayout {
+                    objectName: "feedbackOutcome" + row.index
                     visible: row.open
                     Layout.fillWidth: true
                     spacing: 12
@@ -128,12 +131,14 @@ Item {
                     }
                     Item { Layout.fillWidth: true }
                     Text {
+                        objectName: "feedbackUpdated" + row.index
                         text: qsTr("updateTime") + "：" + KitFormat.toDate(history.text(row.record.updated_at)) // qmllint disable
                         color: BaseStyleMixin.textSecondary
                         font.pixelSize: BaseStyleMixin.fontSmall
                     }
                 }
                 Rectangle {
+                    objectName: "feedbackDetails" + row.index
                     visible: row.open
                     Layout.fillWidth: true
                     Layout.preferredHeight: details.implicitHeight + 16
@@ -156,6 +161,7 @@ Item {
                     }
                 }
                 GridLayout {
+                    objectName: "feedbackPics" + row.index
                     visible: row.open
                     columns: 8
                     columnSpacing: 8
@@ -164,8 +170,10 @@ Item {
                         model: row.open ? history.picsOf(row.record.pics) : [] // qmllint disable
                         delegate: Image {
                             required property string modelData
-                            width: 56
-                            height: 56
+                            Layout.preferredWidth: 56
+                            Layout.preferredHeight: 56
+                            sourceSize.width: 112
+                            sourceSize.height: 112
                             source: modelData
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true

@@ -77,6 +77,18 @@ Item {
                 visible: pane.viewIndex === 1 || pane.viewIndex === 2
                 text: qsTr("history")
                 onClicked: pane.logic.openHistory()
+                contentItem: Text {
+                    text: qsTr("history")
+                    color: BaseStyleMixin.textPrimary
+                    font.pixelSize: BaseStyleMixin.fontBody
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: BaseStyleMixin.smallRadius
+                    color: BaseStyleMixin.chip
+                    border.color: BaseStyleMixin.cardBorder
+                }
             }
         }
         Rectangle {

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
@@ -251,6 +252,26 @@ bool PageFeedbackLogic::isPictureName(const QString &path) {
            suffix == QLatin1String("jpeg");
 }
 
+bool PageFeedbackLogic::isPictureFile(const QString &path) {
+    const QByteArray format = QImageReader::imageFormat(path);
+    return format == "png" || format == "jpeg";
+}
+
+namespace {
+
+// One empty slot at the end while the form takes more pictures.
+void keepOneEmptySlot(QList<Picture> &pictures, QList<quint64> &ids, PageFeedbackState *state) {
+    bool hasEmpty = false;
+    for (const Picture &picture : pictures)
+        hasEmpty = hasEmpty || picture.type == -1;
+    if (!hasEmpty && pictures.size() < PageFeedbackLogic::kMaxPictures) {
+        pictures.append(Picture{});
+        ids.append(state->newPictureId());
+    }
+}
+
+} // namespace
+
 void PageFeedbackLogic::pickImage(int index, QObject *context) {
     detach(pickImageTask(index, QPointer<QObject>(context)), this, QStringLiteral("picture pick"));
 }
@@ -312,9 +333,11 @@ QCoro::Task<> PageFeedbackLogic::uploadFiles(int index, QStringList files, QPoin
 bool PageFeedbackLogic::pasteImage(QObject *context) {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *mime = clipboard ? clipboard->mimeData() : nullptr;
-    if (mime == nullptr || !_canPick)
+    const QList<Picture> &pictures = pageState()->pictures();
+    // Into the empty slot only: with the most pictures a report carries there is none.
+    if (mime == nullptr || !_canPick || pictures.isEmpty() || pictures.constLast().type != -1)
         return false;
-    const int slot = int(pageState()->pictures().size()) - 1;
+    const int slot = int(pictures.size()) - 1;
     if (mime->hasUrls()) {
         QList<QUrl> urls = mime->urls();
         urls.erase(std::remove_if(urls.begin(), urls.end(),
@@ -354,13 +377,7 @@ void PageFeedbackLogic::setSlot(quint64 slotId, const std::function<void(Picture
     QList<Picture> pictures = state->pictures();
     QList<quint64> ids = state->pictureIds();
     change(pictures[index]);
-    bool hasEmpty = false;
-    for (const Picture &picture : pictures)
-        hasEmpty = hasEmpty || picture.type == -1;
-    if (!hasEmpty) {
-        pictures.append(Picture{});
-        ids.append(state->newPictureId());
-    }
+    keepOneEmptySlot(pictures, ids, state);
     state->setPictures(pictures, ids);
 }
 
@@ -372,7 +389,8 @@ QCoro::Task<bool> PageFeedbackLogic::uploadInto(quint64 slotId, QString file, QP
     }();
     try {
         const QFileInfo info(file);
-        if (!info.isFile() || info.size() == 0) {
+        // An empty file or one that only bears a picture's name never leaves the machine.
+        if (!info.isFile() || info.size() == 0 || !isPictureFile(file)) {
             onErrorMsg(context, 1104, tr("pleasePicture") + QStringLiteral(": ") + info.fileName());
             co_return false;
         }
@@ -418,13 +436,7 @@ void PageFeedbackLogic::onRemovePicker(int index) {
     QList<quint64> ids = state->pictureIds();
     pictures.removeAt(index);
     ids.removeAt(index);
-    bool hasEmpty = false;
-    for (const Picture &picture : pictures)
-        hasEmpty = hasEmpty || picture.type == -1;
-    if (!hasEmpty) {
-        pictures.append(Picture{});
-        ids.append(state->newPictureId());
-    }
+    keepOneEmptySlot(pictures, ids, state);
     state->setPictures(pictures, ids);
 }
 

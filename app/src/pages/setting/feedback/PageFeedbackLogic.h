@@ -88,6 +88,10 @@ public:
     static int kindOfChoice(int choice);
     // A file name that is a picture the form takes.
     static bool isPictureName(const QString &path);
+    // A file whose bytes are a PNG or JPEG picture (its head is read, not the whole file).
+    static bool isPictureFile(const QString &path);
+    // The most pictures a report carries; with that many the grid has no plus tile.
+    static constexpr int kMaxPictures = 40;
 
 signals:
     void canPickChanged();
