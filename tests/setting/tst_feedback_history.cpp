@@ -56,7 +56,6 @@ class TestFeedbackHistory : public QObject {
         _devnet.clearFaults();
         QVERIFY(_devnet.fault({{"path", "/rest/api/v1/user/bugs/list"}, {"body", QString::fromUtf8(body)}}));
         runTask(_logic->getBugsList());
-        _history->setProperty("bugList", _logic->pageState()->bugList());
         _history->setProperty("feedbackType", filter);
         _history->setProperty("expanded", QVariantMap());
     }
@@ -106,8 +105,13 @@ void TestFeedbackHistory::initTestCase() {
     LocaleController::instance()->attachEngine(_view.engine());
     _logic = BasePage::logicFor<PageFeedbackLogic>();
     QVERIFY(_logic != nullptr);
-    _history.reset(_view.create("import Halvo.Setting\nFeedbackListPage { width: 740; height: 880 }",
-                                QStringLiteral("feedback_history_test.qml")));
+    // The list is bound to the pane's state as the pane binds it: a list read from C++ arrives
+    // in the view as a sequence, not as a JavaScript array.
+    _history.reset(_view.create("import Halvo.Setting\nFeedbackListPage { width: 740; height: 880\n"
+                                "  property PageFeedbackState source\n"
+                                "  bugList: source ? source.bugList : [] }",
+                                QStringLiteral("feedback_history_test.qml"),
+                                {{QStringLiteral("source"), QVariant::fromValue(_logic->pageState())}}));
     QVERIFY2(_history != nullptr, qPrintable(QDebug::toString(_view.errors)));
 
     const QString pic = _devnet.base() + QStringLiteral("/web/img/banner-1.png");
@@ -173,12 +177,12 @@ void TestFeedbackHistory::rowExpandsAndCollapses_data() {
                                  << 0;
     QTest::newRow("rewarded, no token named")
         << 0 << 0 << "Processed"
-        << "🎁 Reward：QRX2  +12.5"
+        << "Reward：QRX2  +12.5"
         << "2024-05-08"
         << QStringList{"Node ID:e_node1", "Email Address:member@example.org", "Telegram:@member"} << 3;
     QTest::newRow("rewarded in a named token")
         << 3 << 1 << "Processed"
-        << "🎁 Reward：HLV  +3"
+        << "Reward：HLV  +3"
         << "2024-06-01" << QStringList{"Node ID:", "Email Address:", "Telegram:"} << 0;
     QTest::newRow("processed, no reward, a date that is none")
         << 0 << 1 << "Processed"

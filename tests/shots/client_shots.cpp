@@ -6,7 +6,7 @@
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
 //           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
-//           home-notices, banner-dialog, notice-list
+//           home-notices, banner-dialog, notice-list,
 //           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
@@ -809,7 +809,6 @@ bool shootNoticeList(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
-
 // ---- feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history ----
 
 // The settings page on its help and feedback pane, at the view asked for. Leaves it shown.
@@ -904,12 +903,12 @@ bool shootFeedbackHistory(QQuickWindow *window, const QString &path) {
     const QString base = networkBase();
     const QString pics =
         QStringLiteral("[\"%1/web/img/banner-1.png\",\"%1/web/img/banner-2.png\"]").arg(base);
-    auto record = [](const QString &description, int state, const QString &rewardType, const QVariant &reward,
-                     const QString &updated, const QString &pictures) {
-        return QVariantMap{{QStringLiteral("feedback_type"), 3},
+    auto record = [](const QString &description, int state, double reward, const QString &updated,
+                     const QString &pictures) {
+        return QJsonObject{{QStringLiteral("feedback_type"), 3},
                            {QStringLiteral("description"), description},
                            {QStringLiteral("state"), state},
-                           {QStringLiteral("reward_type"), rewardType},
+                           {QStringLiteral("reward_type"), QString()},
                            {QStringLiteral("reward"), reward},
                            {QStringLiteral("updated_at"), updated},
                            {QStringLiteral("node_id"), QStringLiteral("e_7f3a9c21d4b86e05")},
@@ -917,27 +916,37 @@ bool shootFeedbackHistory(QQuickWindow *window, const QString &path) {
                            {QStringLiteral("telegram_id"), QStringLiteral("@halvo_member")},
                            {QStringLiteral("pics"), pictures}};
     };
+    const QJsonArray records{record(QStringLiteral("The node stops every night around 02:00"), 2, 12.5,
+                                    QStringLiteral("2024-05-08 09:30:00"), pics),
+                             record(QStringLiteral("The latency pill shows 0 ms for every access point"), 1,
+                                    0, QStringLiteral("2024-05-10 18:02:11"), QStringLiteral("[]")),
+                             record(QStringLiteral("Storage migration stuck at 99%"), 3, 0,
+                                    QStringLiteral("2024-04-28 07:45:00"), QStringLiteral("[]"))};
+    // The network answers the history request with these records, as it would for a member
+    // who has sent them; the pane asks again and shows them.
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), 0},
+                                  {QStringLiteral("data"), QJsonObject{{QStringLiteral("list"), records}}}})
+            .toJson(QJsonDocument::Compact);
+    if (!devnetControl("POST", QStringLiteral("/control/faults"),
+                       {{QStringLiteral("path"), QStringLiteral("/rest/api/v1/user/bugs/list")},
+                        {QStringLiteral("body"), QString::fromUtf8(body)}}))
+        return false;
+    feedback->onUpData();
+    const bool served =
+        waitFor([&] { return feedback->pageState()->bugList().size() == records.size(); }, 10000);
+    devnetControl("DELETE", QStringLiteral("/control/faults"));
+    if (!served) {
+        say(QStringLiteral("the history did not arrive"));
+        return false;
+    }
     feedback->openHistory();
-    // The pane asks the network for the list (empty here) when it is selected and built; those
-    // answers come first, then the pictured list replaces it.
-    waitMs(2500);
-    const QVariantList records(
-        {record(QStringLiteral("The node stops every night around 02:00"), 2, QString(), 12.5,
-                QStringLiteral("2024-05-08 09:30:00"), pics),
-         record(QStringLiteral("The latency pill shows 0 ms for every access point"), 1, QString(), 0,
-                QStringLiteral("2024-05-10 18:02:11"), QStringLiteral("[]")),
-         record(QStringLiteral("Storage migration stuck at 99%"), 3, QString(), 0,
-                QStringLiteral("2024-04-28 07:45:00"), QStringLiteral("[]"))});
-    feedback->pageState()->setBugList(records);
+    waitMs(500);
     QObject *history = findByName(window, QStringLiteral("FeedbackListPage"));
     if (history == nullptr) {
         say(QStringLiteral("no history view"));
         return false;
     }
-    if (!waitFor([&] { return feedback->pageState()->bugList().size() == records.size(); }, 3000))
-        feedback->pageState()->setBugList(records);
-    // The view is given the records itself too, so a late answer of the network cannot empty it.
-    history->setProperty("bugList", records);
     history->setProperty("expanded", QVariantMap{{QStringLiteral("0"), true}});
     waitMs(1500); // the thumbnails load from the network
     const bool ok = save(window, path);
@@ -973,13 +982,7 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("settings-network"),
                             QStringLiteral("access-points")};
     // The binding page and the fourth-testnet page, after the others.
-    const QStringList pageStates{QStringLiteral("binding"),       QStringLiteral("binding-confirm"),
-                                 QStringLiteral("binding-bound"), QStringLiteral("t4-intro"),
-                                 QStringLiteral("t4-eligible"),   QStringLiteral("t4-not-eligible")};
-    // The network's notices on the dashboard, last: they change what the network serves.
-    const QStringList noticeStates{QStringLiteral("home-notices"), QStringLiteral("banner-dialog"),
-                                   QStringLiteral("notice-list")};
-    const QStringList states = order + pageStates + noticeStates;
+    // The binding page, the fourth-testnet page and the feedback pane, after the others.
     const QStringList pageStates{QStringLiteral("binding"),
                                  QStringLiteral("binding-confirm"),
                                  QStringLiteral("binding-bound"),
@@ -990,7 +993,10 @@ int main(int argc, char *argv[]) {
                                  QStringLiteral("feedback-bug"),
                                  QStringLiteral("feedback-kind-dialog"),
                                  QStringLiteral("feedback-history")};
-    const QStringList states = order + pageStates;
+    // The network's notices on the dashboard, last: they change what the network serves.
+    const QStringList noticeStates{QStringLiteral("home-notices"), QStringLiteral("banner-dialog"),
+                                   QStringLiteral("notice-list")};
+    const QStringList states = order + pageStates + noticeStates;
     if (wanted.isEmpty())
         wanted = states;
     for (const QString &state : wanted) {

@@ -18,7 +18,10 @@ Item {
 
     readonly property var rows: {
         const kept = []
-        const list = Array.isArray(bugList) ? bugList : []
+        // A list read from C++ arrives as a sequence, not a JavaScript array: take anything
+        // indexable with a length.
+        const list = (bugList !== null && typeof bugList === "object" && typeof bugList.length === "number")
+                   ? bugList : []
         for (let i = 0; i < list.length; ++i) {
             const r = list[i]
             if (r === null || typeof r !== "object")
@@ -124,7 +127,7 @@ Item {
                     Text {
                         objectName: "feedbackReward" + row.index
                         visible: row.record.state === 2
-                        text: "🎁 " + qsTr("reward") + "：" + (history.text(row.record.reward_type) === "" // qmllint disable
+                        text: qsTr("reward") + "：" + (history.text(row.record.reward_type) === "" // qmllint disable
                               ? "QRX2" : history.text(row.record.reward_type)) + "  +" + history.shown(row.record.reward)
                         color: BaseStyleMixin.accent
                         font.pixelSize: BaseStyleMixin.fontSmall
