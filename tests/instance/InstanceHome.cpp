@@ -59,9 +59,10 @@ QProcess *InstanceHome::launch(const QStringList &args, const QProcessEnvironmen
     return _processes.back().get();
 }
 
-InstanceHome::Result InstanceHome::run(const QStringList &args, int limitMs) {
+InstanceHome::Result InstanceHome::run(const QStringList &args, int limitMs,
+                                       const QProcessEnvironment &extra) {
     QProcess process;
-    process.setProcessEnvironment(environment({}));
+    process.setProcessEnvironment(environment(extra));
     process.setWorkingDirectory(_home.path());
     process.start(program(), args);
     Result result;

@@ -35,7 +35,7 @@ public:
     // display, and no platform named, unless `extra` names one.
     QProcess *launch(const QStringList &args, const QProcessEnvironment &extra = {});
     // Runs the program to its end (at most `limitMs`).
-    Result run(const QStringList &args, int limitMs = 120000);
+    Result run(const QStringList &args, int limitMs = 120000, const QProcessEnvironment &extra = {});
 
     // Everything a launched program printed so far (both channels).
     static QByteArray output(QProcess *process);

@@ -90,7 +90,7 @@ void TestE2eInstance::secondLaunchRaisesTheFirst() {
     QVERIFY2(InstanceHome::waitForLine(first, "instance: listening", kStartLimitMs),
              InstanceHome::output(first).right(3000).constData());
 
-    const InstanceHome::Result second = home.run({});
+    const InstanceHome::Result second = home.run({}, 120000, offscreen);
     QVERIFY2(!second.crashed, second.err.constData());
     QCOMPARE(second.exit, 0);
     QVERIFY2(InstanceHome::waitForLine(first, "instance: raising the window", 30000),

@@ -3,8 +3,10 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
+#include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "services/BindingCode.h"
+#include "services/GlobalService.h"
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
@@ -31,6 +33,19 @@ NodeBinding::Outcome failed(int code, const QString &message) {
 }
 
 } // namespace
+
+QCoro::Task<> NodeBinding::takeNodeIdentity() {
+    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
+    if (bridge == nullptr || (bridge->hasCfgs() && !bridge->cfgs().id().isEmpty()))
+        co_return;
+    co_await bridge->loadDaemonConfig();
+    DaemonCfgs &cfgs = bridge->cfgs();
+    if (MinerBridge *miner = ServiceRegistry::find<MinerBridge>()) {
+        miner->setNodeInfo(cfgs.id(), cfgs.areaID(), cfgs.token());
+        detach(miner->pullInfo(), miner, QStringLiteral("node info poll"));
+    }
+    GlobalService::instance().upDatanodeId(cfgs.id());
+}
 
 QCoro::Task<NodeBinding::Outcome> NodeBinding::bind(QString text, Confirm confirm) {
     const QString code = text.trimmed();

@@ -38,6 +38,11 @@ public:
     // Code of a sign call that failed with an error.
     static constexpr int signFailedCode = 1301;
 
+    // After a start: when the node's id is not known yet (a first start registers it), reads
+    // the node configuration again and hands the id to the node-info poller and the app-wide
+    // state. May throw what the configuration read throws.
+    static QCoro::Task<> takeNodeIdentity();
+
     // The whole chain for the trimmed `text`; never throws.
     static QCoro::Task<Outcome> bind(QString text, Confirm confirm);
 

@@ -241,6 +241,16 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
     GlobalService::instance().upDataLoadingWaiting(false);
     if (!self)
         co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    // A first start registers the node: its id is known from now on.
+    if (start && result.verified) {
+        try {
+            co_await NodeBinding::takeNodeIdentity();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "instance: node identity:" << error.what();
+        }
+        if (!self)
+            co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    }
     ojson reply;
     if (result.verified)
         reply = finalLine(0, start ? QStringLiteral("the node is running")

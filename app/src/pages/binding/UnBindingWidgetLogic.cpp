@@ -88,15 +88,7 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
         _setHandleExceptionMsg(result);
         co_return false;
     }
-    if (!bridge->hasCfgs() || bridge->cfgs().id().isEmpty()) {
-        co_await bridge->loadDaemonConfig();
-        DaemonCfgs &cfgs = bridge->cfgs();
-        if (MinerBridge *miner = ServiceRegistry::find<MinerBridge>()) {
-            miner->setNodeInfo(cfgs.id(), cfgs.areaID(), cfgs.token());
-            detach(miner->pullInfo(), miner, QStringLiteral("node info poll"));
-        }
-        GlobalService::instance().upDatanodeId(cfgs.id());
-    }
+    co_await NodeBinding::takeNodeIdentity();
     co_return true;
 }
 
