@@ -1,29 +1,54 @@
 #include "bridge/MinerBridge.h"
+#include "core/AppInfo.h"
 #include "core/ServiceRegistry.h"
 #include "startup/AppStart.h"
 #include "startup/AppWiring.h"
+#include "startup/CommandLine.h"
 #include "startup/ExitPath.h"
+#include "startup/HeadlessRun.h"
+#include "startup/InstanceCommands.h"
+#include "startup/SingleInstance.h"
 #include "startup/StateMyApp.h"
 #include "startup/TestNodeDriver.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QLocalSocket>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "startup/QmlPlugins.h"
 
 int main(int argc, char *argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("halvo_network %s\n", HALVO_VERSION);
-            return 0;
-        }
+    const CommandLine::Arguments arguments = CommandLine::parse(argc, argv);
+    switch (arguments.mode) {
+    case CommandLine::Arguments::Version:
+        std::printf("halvo_network %s\n", HALVO_VERSION);
+        return 0;
+    case CommandLine::Arguments::Help:
+        std::printf("%s\n", qPrintable(CommandLine::usage()));
+        return 0;
+    case CommandLine::Arguments::Invalid:
+        return CommandLine::usageError(arguments);
+    case CommandLine::Arguments::Command: {
+        QCoreApplication app(argc, argv);
+        AppInfo::nameApplication();
+        return CommandLine::run(arguments);
+    }
+    case CommandLine::Arguments::Headless:
+        return HeadlessRun::exec(argc, argv);
+    case CommandLine::Arguments::Window:
+        break;
     }
 
     QApplication app(argc, argv);
+    AppInfo::nameApplication();
+    // One window per user and data folder: a second launch brings this one to the front.
+    SingleInstance instance;
+    if (const int handed = instance.claimForLaunch(); handed >= 0)
+        return handed;
     AppStart::prepare(app);
     // The tray's Exit, a quit from the desktop, SIGTERM/SIGINT and a lost display all end
     // the program here.
@@ -37,9 +62,18 @@ int main(int argc, char *argv[]) {
             if (auto *miner = ServiceRegistry::find<MinerBridge>())
                 miner->activate();
         });
+        // The command line and later launches reach this run through the instance's socket.
+        InstanceCommands commands(QStringLiteral("windowed"));
+        commands.setRaise([&root] { root.showWindow(); });
+        commands.setWindowShown([&root] { return root.window() != nullptr && root.window()->isVisible(); });
+        QObject::connect(&root, &StateMyApp::startupFinishedChanged, &commands, &InstanceCommands::setReady);
+        instance.setHandler([&commands](QLocalSocket *socket, nlohmann::ordered_json request) {
+            commands.handle(socket, std::move(request));
+        });
         root.start();
         TestNodeDriver::armFromEnvironment(root);
         code = app.exec();
+        instance.setHandler({});
     }
     AppStart::finish();
     // The registered services go while the application still exists, not with the

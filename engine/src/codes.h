@@ -5,6 +5,7 @@ namespace nodecore {
 
 enum Code : int {
     Ok = 0,
+    RepoInUse = -975,
     DaemonStopFailed = -976,
     DaemonIsStopped = -977,
     DaemonStartFailed = -978,

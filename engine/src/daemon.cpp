@@ -39,6 +39,10 @@ Outcome Daemon::prepare(const DaemonParams &params, bool preferConfigLocator,
     fs::remove(repo / ".write-probe", ec);
 
     auto rt = std::make_unique<NodeRuntime>();
+    bool busy = false;
+    std::string lockError;
+    if (!rt->lock.acquire(repo, busy, lockError))
+        return {busy ? RepoInUse : OpenPathError, "repo path " + params.repoPath + ": " + lockError};
     rt->repo = repo;
     rt->tuning = Tuning::fromEnvironment();
     rt->log = &_log;
@@ -130,6 +134,8 @@ Outcome Daemon::stopLocked() {
     run->freeUp->join();
     run->session->stop();
     run->runtime->saveNetflow();
+    // A request still holding the run must not keep the next start out.
+    run->runtime->lock.release();
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "edge_log.h"
 #include "node_config.h"
 #include "node_key.h"
+#include "repo_lock.h"
 #include "throttle.h"
 #include "tuning.h"
 
@@ -17,6 +18,8 @@ namespace nodecore {
 // Everything one run of the daemon works with, from its start to its stop: the repository,
 // its configuration, the node key, the content store and the traffic limits.
 struct NodeRuntime {
+    // Held from the start to the stop of the run: no other node uses the repository meanwhile.
+    RepoLock lock;
     std::filesystem::path repo;
     NodeConfig config;
     std::string locatorURL;

@@ -12,7 +12,7 @@
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
 #include "logs/LogManager.h"
-#include "pages/binding/BindingCode.h"
+#include "services/BindingCode.h"
 #include "services/GlobalService.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"

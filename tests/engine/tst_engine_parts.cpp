@@ -1,8 +1,11 @@
 // The engine's parts on their own: the token written into config.toml, the content store's
 // capacity, the traffic limits and the log's time stamps.
+#include "codes.h"
 #include "content_store.h"
+#include "daemon.h"
 #include "edge_log.h"
 #include "node_config.h"
+#include "repo_lock.h"
 #include "throttle.h"
 
 #include <QDir>
@@ -17,6 +20,12 @@
 #include <toml++/toml.h>
 
 #include <fstream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace nodecore;
@@ -51,6 +60,8 @@ private slots:
     void volumeMeterStopsAtCap();
     void rateLimiterNeverExceedsRate();
     void logTimestampIsIso8601WithOffset();
+    void twoNodesNeverShareARepository();
+    void lockOfAKilledProcessDoesNotBlock();
 
 private:
     QTemporaryDir _dir;
@@ -233,6 +244,73 @@ void TestEngineParts::logTimestampIsIso8601WithOffset() {
     static const QRegularExpression iso(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2}$)");
     QVERIFY2(iso.match(ts).hasMatch(), qPrintable(ts));
     QVERIFY(QDateTime::fromString(ts, Qt::ISODateWithMs).isValid());
+}
+
+namespace {
+
+DaemonParams paramsFor(const QString &dir) {
+    // Nothing listens on the access point: the node runs without being online.
+    return DaemonParams{QDir(dir).filePath("repo").toStdString(),
+                        QDir(dir).filePath("edge.log").toStdString(), "http://127.0.0.1:1/ap/nowhere"};
+}
+
+} // namespace
+
+void TestEngineParts::twoNodesNeverShareARepository() {
+    QTemporaryDir dir;
+    const DaemonParams params = paramsFor(dir.path());
+    Daemon first;
+    Daemon second;
+    QCOMPARE(first.start(params).code, Ok);
+    // A second engine on the same repository is refused with its own code and says why,
+    // and the running node goes on.
+    const Outcome refused = second.start(params);
+    QCOMPARE(refused.code, RepoInUse);
+    QVERIFY2(refused.msg.find("in use by another running node") != std::string::npos, refused.msg.c_str());
+    QVERIFY(!second.state().running);
+    QVERIFY(first.state().running);
+    // A restart keeps the repository its own.
+    QCOMPARE(first.restart().code, Ok);
+    QCOMPARE(second.start(params).code, RepoInUse);
+    // Once the first node stops, the repository is free.
+    QCOMPARE(first.stop().code, Ok);
+    QCOMPARE(second.start(params).code, Ok);
+    QCOMPARE(first.start(params).code, RepoInUse);
+    QCOMPARE(second.stop().code, Ok);
+}
+
+void TestEngineParts::lockOfAKilledProcessDoesNotBlock() {
+    QTemporaryDir dir;
+    const DaemonParams params = paramsFor(dir.path());
+    QVERIFY(QDir().mkpath(QString::fromStdString(params.repoPath)));
+    const std::string lockPath = (fs::path(params.repoPath) / RepoLock::fileName).string();
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Another process holding the repository, as a running engine does.
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    QCOMPARE(::read(ready[0], &ok, 1), ssize_t(1));
+    ::close(ready[0]);
+    QCOMPARE(ok, char(1));
+
+    Daemon daemon;
+    QCOMPARE(daemon.start(params).code, RepoInUse);
+    // Killed without a chance to clean up: its lock file stays, its lock does not.
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(QFile::exists(QString::fromStdString(lockPath)));
+    QCOMPARE(daemon.start(params).code, Ok);
+    QCOMPARE(daemon.stop().code, Ok);
 }
 
 QTEST_GUILESS_MAIN(TestEngineParts)

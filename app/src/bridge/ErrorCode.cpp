@@ -14,6 +14,9 @@ constexpr Entry unknown{0, "error_unknown", "Unknown Error"};
 
 constexpr std::array table{
     Entry{-2, "error_network", "Network Error"},
+    Entry{-975, "error_repo_in_use",
+          "The node's folder is in use by another running node; stop that node "
+          "(or the other program running it) first"},
     Entry{-976, "error_daemon_stop_failed", "Daemon Stop Failed"},
     Entry{-977, "error_daemon_is_stopped", "Daemon Is Stopped"},
     Entry{-978, "error_daemon_start_failed", "Daemon Start Failed"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace AppInfo {
@@ -7,6 +8,12 @@ namespace AppInfo {
 // The program's version, from the build's package information.
 inline QString version() {
     return QStringLiteral(HALVO_VERSION);
+}
+
+// Names the application; its data folders, and the running instance's socket, follow from it.
+inline void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("halvo_network"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvo"));
 }
 
 } // namespace AppInfo

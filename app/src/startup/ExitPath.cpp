@@ -5,7 +5,7 @@
 #include "ffi/IsolateCallAgent.h"
 #include "store/HiveUtils.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -52,7 +52,7 @@ void closeRunResources() {
 
 } // namespace
 
-ExitPath::ExitPath(QApplication &app) : QObject(nullptr), _app(app) {
+ExitPath::ExitPath(QCoreApplication &app) : QObject(nullptr), _app(app) {
     currentPath = this;
     app.installEventFilter(this);
     installSignalPipe();

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-class QApplication;
+class QCoreApplication;
 class QSocketNotifier;
 
 // The program's one way out. The tray's Exit, a quit from the desktop (QEvent::Quit) and
@@ -23,7 +23,7 @@ public:
 
     // One per program, living for the whole of main(); installs the signal handlers, the
     // quit filter and the process-exit hook.
-    explicit ExitPath(QApplication &app);
+    explicit ExitPath(QCoreApplication &app);
     ~ExitPath() override;
 
     // The program's exit path, or null (tools that run the client without it).
@@ -48,7 +48,7 @@ private:
     void runNow();
     static void onProcessExit();
 
-    QApplication &_app;
+    QCoreApplication &_app;
     bool _requested = false;
     bool _finished = false;
     QSocketNotifier *_signalNotifier = nullptr;

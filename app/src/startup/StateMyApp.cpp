@@ -39,8 +39,7 @@ StateMyApp::~StateMyApp() {
 }
 
 void StateMyApp::configureApplication(QApplication &app) {
-    QApplication::setApplicationName(QStringLiteral("halvo_network"));
-    QApplication::setOrganizationName(QStringLiteral("Halvo"));
+    AppInfo::nameApplication();
     QApplication::setApplicationVersion(AppInfo::version());
     // Closing the window only hides it; the tray's Exit ends the program.
     app.setQuitOnLastWindowClosed(false);

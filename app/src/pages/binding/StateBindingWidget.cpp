@@ -6,8 +6,8 @@
 #include "core/ServiceRegistry.h"
 #include "http/ClientAddresses.h"
 #include "kit/BaseViewTool.h"
-#include "pages/binding/BindingCode.h"
 #include "pages/binding/UnBindingWidgetLogic.h"
+#include "services/BindingCode.h"
 #include "services/LocaleController.h"
 
 #include <QPointer>

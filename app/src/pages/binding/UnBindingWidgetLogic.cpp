@@ -10,9 +10,10 @@
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
-#include "pages/binding/BindingCode.h"
 #include "pages/binding/StateBindingWidget.h"
+#include "services/BindingCode.h"
 #include "services/GlobalService.h"
+#include "services/NodeBinding.h"
 #include "store/PreferencesHelper.h"
 
 #include <QCoroSignal>
@@ -31,12 +32,6 @@ QCoro::Task<> closedDialog(int id) {
     while (host->isOpen(id))
         co_await qCoro(host, &DialogHost::closed);
 }
-
-struct AccountAnswer {
-    QString account;
-    QString wallet;
-    int errorCode = -1;
-};
 
 } // namespace
 
@@ -93,15 +88,7 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
         _setHandleExceptionMsg(result);
         co_return false;
     }
-    if (!bridge->hasCfgs() || bridge->cfgs().id().isEmpty()) {
-        co_await bridge->loadDaemonConfig();
-        DaemonCfgs &cfgs = bridge->cfgs();
-        if (MinerBridge *miner = ServiceRegistry::find<MinerBridge>()) {
-            miner->setNodeInfo(cfgs.id(), cfgs.areaID(), cfgs.token());
-            detach(miner->pullInfo(), miner, QStringLiteral("node info poll"));
-        }
-        GlobalService::instance().upDatanodeId(cfgs.id());
-    }
+    co_await NodeBinding::takeNodeIdentity();
     co_return true;
 }
 
@@ -117,92 +104,30 @@ void UnBindingWidgetLogic::_setHandleExceptionMsg(const DaemonRunResult &result)
 }
 
 QCoro::Task<> UnBindingWidgetLogic::onBindAccount(QString text) {
-    // 1. The field's text, trimmed.
-    const QString code = text.trimmed();
-    if (code.isEmpty()) {
+    // The member confirms in the binding dialog; closing it ends the attempt.
+    NodeBinding::Confirm confirm = [](QString account, QString wallet) -> QCoro::Task<bool> {
+        auto confirmed = std::make_shared<bool>(false);
+        std::function<void()> onConfirm = [confirmed] { *confirmed = true; };
+        const int dialog = Indicators::instance()->showBindingDialog(account, wallet, onConfirm);
+        co_await closedDialog(dialog);
+        co_return *confirmed;
+    };
+    const NodeBinding::Outcome outcome = co_await NodeBinding::bind(text, confirm);
+    switch (outcome.step) {
+    case NodeBinding::Step::Done:
+    case NodeBinding::Step::Declined:
+        break;
+    case NodeBinding::Step::Empty:
         DialogTipHelper::instance()->show(
             {{QStringLiteral("error"), tr("bindingError")},
-             {QStringLiteral("msg"), QStringLiteral("[1002] ") + ErrorCode::getErrorMessage(1002)}},
+             {QStringLiteral("msg"), QStringLiteral("[%1] ").arg(outcome.code) + outcome.message}},
             DialogTipHelper::Warning);
-        co_return;
+        break;
+    case NodeBinding::Step::Malformed:
+    case NodeBinding::Step::Failed:
+        showError(outcome.code, outcome.message);
+        break;
     }
-    // 2. The form of a code.
-    if (!BindingCode::isValid(code)) {
-        showError(1300, ErrorCode::getErrorMessage(1300));
-        co_return;
-    }
-    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
-    MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
-    if (bridge == nullptr || miner == nullptr) {
-        showError(-1, ErrorCode::getErrorMessage(-1));
-        co_return;
-    }
-
-    // 3. The node's signature of the code.
-    QString replyText;
-    try {
-        replyText = co_await bridge->sign(code);
-    } catch (const std::exception &error) {
-        showError(signFailedCode, QString::fromUtf8(error.what()).replace(code, BindingCode::masked(code)));
-        co_return;
-    }
-    const QJsonDocument replyDoc = QJsonDocument::fromJson(replyText.toUtf8());
-    const QJsonObject reply = replyDoc.object();
-    if (!replyDoc.isObject() || !reply.value(QLatin1String("code")).isDouble()) {
-        showError(signFailedCode, QStringLiteral("unreadable reply"));
-        co_return;
-    }
-    if (const int signCode = reply.value(QLatin1String("code")).toInt(); signCode != 0) {
-        showError(signCode,
-                  ErrorCode::getErrorMessage(signCode, reply.value(QLatin1String("msg")).toString()));
-        co_return;
-    }
-    const QJsonObject data =
-        QJsonDocument::fromJson(reply.value(QLatin1String("data")).toString().toUtf8()).object();
-    const QString signature = data.value(QLatin1String("signature")).toString();
-    qDebug().noquote() << "bind :nodeSign=" + BindingCode::masked(signature);
-
-    // 4. Whose account the code belongs to.
-    auto answer = std::make_shared<AccountAnswer>();
-    MinerBridge::AccountCallback onAccount = [answer](QString account, QString wallet, int errorCode) {
-        answer->account = account;
-        answer->wallet = wallet;
-        answer->errorCode = errorCode;
-    };
-    co_await miner->getAccountInfo(code, onAccount);
-    qDebug().noquote() << "bind :getAccountInfo=code=" + QString::number(answer->errorCode);
-    if (answer->errorCode != 0) {
-        showError(answer->errorCode, ErrorCode::getErrorMessage(answer->errorCode));
-        co_return;
-    }
-
-    // 5. The member confirms; closing the dialog ends the attempt.
-    auto confirmed = std::make_shared<bool>(false);
-    std::function<void()> onConfirm = [confirmed] { *confirmed = true; };
-    const int dialog = Indicators::instance()->showBindingDialog(answer->account, answer->wallet, onConfirm);
-    co_await closedDialog(dialog);
-    if (!*confirmed)
-        co_return;
-
-    // 6. The binding.
-    auto bound = std::make_shared<int>(-1);
-    MinerBridge::BindingCallback onBound = [bound](int errorCode) { *bound = errorCode; };
-    co_await miner->bindingAccount(code, signature, onBound);
-    qDebug().noquote() << "bind :bindingAccount=code=" + QString::number(*bound);
-    if (*bound != 0) {
-        showError(*bound, ErrorCode::getErrorMessage(*bound));
-        co_return;
-    }
-
-    // 7. Remembered, and told to every view of the account.
-    if (PreferencesHelper::prefs() != nullptr) {
-        co_await PreferencesHelper::setString(QStringLiteral("userCode"), code);
-        co_await PreferencesHelper::setString(QStringLiteral("userAddress"), answer->account);
-    }
-    miner->minerInfo.account = answer->account;
-    miner->minerInfo.walletAddress = answer->wallet;
-    miner->minerInfo.code = code;
-    miner->minerInfo.notify(QStringLiteral("account"));
 }
 
 void UnBindingWidgetLogic::showError(int code, const QString &message) {

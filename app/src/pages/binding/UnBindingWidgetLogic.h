@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/DaemonRunResult.h"
+#include "services/NodeBinding.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -25,7 +26,7 @@ public:
     static void _setHandleExceptionMsg(const DaemonRunResult &result);
 
     // Code of a sign call that failed with an error.
-    static constexpr int signFailedCode = 1301;
+    static constexpr int signFailedCode = NodeBinding::signFailedCode;
 
 private:
     static QCoro::Task<> runAttempt(QString text);

@@ -1,4 +1,4 @@
-#include "pages/binding/BindingCode.h"
+#include "services/BindingCode.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,324 @@
+#include "startup/InstanceCommands.h"
+
+#include "bridge/DaemonBridge.h"
+#include "bridge/ErrorCode.h"
+#include "bridge/MinerBridge.h"
+#include "core/AppInfo.h"
+#include "core/Detach.h"
+#include "core/ServiceRegistry.h"
+#include "services/BindingCode.h"
+#include "services/GlobalService.h"
+#include "services/NodeBinding.h"
+#include "startup/SingleInstance.h"
+#include "store/PreferencesHelper.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QtConcurrent>
+
+#include <exception>
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::chrono::milliseconds kFollowPeriod{500};
+// How far back from the end of the log the last lines are looked for.
+constexpr qint64 kTailBytes = 256 * 1024;
+
+std::string text(const QString &value) {
+    return value.toStdString();
+}
+
+ojson finalLine(int exit, const QString &message) {
+    ojson line;
+    line["end"] = true;
+    line["ok"] = exit == 0;
+    line["exit"] = exit;
+    line["message"] = text(message);
+    return line;
+}
+
+// "[code] message" of an engine reply text, the way the error sheet shows it.
+QString replyReason(const QString &replyText) {
+    const QJsonDocument document = QJsonDocument::fromJson(replyText.toUtf8());
+    if (!document.isObject() || !document.object().value(QLatin1String("code")).isDouble())
+        return replyText.isEmpty() ? QStringLiteral("no reply from the node") : replyText;
+    const int code = document.object().value(QLatin1String("code")).toInt();
+    if (code == 0)
+        return QStringLiteral("the engine took the order but the node's state did not confirm it in time");
+    const QString msg = document.object().value(QLatin1String("msg")).toString();
+    return QStringLiteral("[%1] %2").arg(code).arg(ErrorCode::getErrorMessage(code, msg));
+}
+
+struct LogChunk {
+    QList<QByteArray> lines;
+    qint64 end = 0;
+};
+
+// The whole lines of `path` from `offset` on (or, with `offset` < 0, the last `count` lines),
+// and the offset after the last whole line. A file shorter than `offset` was started anew.
+LogChunk readLog(QString path, qint64 offset, int count) {
+    LogChunk chunk;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return chunk;
+    const qint64 size = file.size();
+    qint64 from = offset;
+    if (offset < 0 || offset > size)
+        from = offset < 0 ? std::max<qint64>(0, size - kTailBytes) : 0;
+    file.seek(from);
+    const QByteArray bytes = file.read(size - from);
+    const qsizetype lastBreak = bytes.lastIndexOf('\n');
+    chunk.end = from + lastBreak + 1;
+    if (lastBreak < 0)
+        return chunk;
+    QList<QByteArray> lines = bytes.left(lastBreak).split('\n');
+    // A tail taken from the middle of the file starts with a partial line.
+    if (offset < 0 && from > 0 && !lines.isEmpty())
+        lines.removeFirst();
+    if (offset < 0 && lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    for (const QByteArray &line : lines)
+        if (!line.trimmed().isEmpty())
+            chunk.lines.append(line);
+    return chunk;
+}
+
+bool connected(const QPointer<QLocalSocket> &socket) {
+    return socket && socket->state() == QLocalSocket::ConnectedState;
+}
+
+} // namespace
+
+InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {}
+
+void InstanceCommands::setReady() {
+    if (_ready)
+        return;
+    _ready = true;
+    emit readyChanged();
+}
+
+void InstanceCommands::handle(QLocalSocket *socket, ojson request) {
+    detach(serve(QPointer<QLocalSocket>(socket), std::move(request)), this,
+           QStringLiteral("instance command"));
+}
+
+QCoro::Task<> InstanceCommands::serve(QPointer<QLocalSocket> socket, ojson request) {
+    const std::string command = request.value("cmd", std::string());
+    ojson reply;
+    if (command == "raise") {
+        reply = raise();
+    } else if (command == "logs") {
+        const bool follow = request.value("follow", false);
+        const int lines = request.value("lines", defaultLogLines);
+        co_await logs(socket, follow, lines);
+        co_return;
+    } else if (command == "status" || command == "start" || command == "stop" || command == "bind") {
+        if (!co_await waitReady()) {
+            reply = finalLine(1, QStringLiteral("halvo_network is still starting; try again in a moment"));
+        } else if (command == "status") {
+            reply = co_await status();
+        } else if (command == "bind") {
+            reply = co_await bind(QString::fromStdString(request.value("code", std::string())));
+        } else {
+            reply = co_await startOrStop(command == "start");
+        }
+    } else {
+        reply = finalLine(2, QStringLiteral("unknown command \"%1\"").arg(QString::fromStdString(command)));
+    }
+    if (!socket)
+        co_return;
+    SingleInstance::writeLine(socket, reply);
+    socket->disconnectFromServer();
+}
+
+QCoro::Task<bool> InstanceCommands::waitReady() {
+    if (_ready)
+        co_return true;
+    QPointer<InstanceCommands> self(this);
+    co_await qCoro(this, &InstanceCommands::readyChanged, readyWait);
+    co_return self && self->_ready;
+}
+
+ojson InstanceCommands::nodeFields() const {
+    ojson node;
+    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
+    const bool running = bridge != nullptr && bridge->running;
+    const bool online = bridge != nullptr && bridge->online;
+    node["state"] = online ? "online" : running ? "running" : "stopped";
+    node["running"] = running;
+    node["online"] = online;
+    QString nodeId = GlobalService::instance().nodeId();
+    if (nodeId.isEmpty() && bridge != nullptr && bridge->hasCfgs())
+        nodeId = bridge->cfgs().id();
+    node["nodeId"] = text(nodeId);
+    QString account;
+    if (MinerBridge *miner = ServiceRegistry::find<MinerBridge>())
+        account = miner->minerInfo.account;
+    if (account.isEmpty() && PreferencesHelper::prefs() != nullptr)
+        account = PreferencesHelper::getString(QStringLiteral("userAddress")).value_or(QString());
+    node["account"] = text(account);
+    return node;
+}
+
+QCoro::Task<InstanceCommands::Reply> InstanceCommands::status() {
+    QPointer<InstanceCommands> self(this);
+    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
+    // A fresh look at the node rather than the last poll's.
+    if (bridge != nullptr && bridge->isActivated()) {
+        try {
+            co_await bridge->daemonState();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "instance: state:" << error.what();
+        }
+    }
+    if (!self)
+        co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    const ojson node = nodeFields();
+    const QString state = QString::fromStdString(node["state"].get<std::string>());
+    const QString account = QString::fromStdString(node["account"].get<std::string>());
+    QString message =
+        QStringLiteral("node: %1\n")
+            .arg(state == QLatin1String("running") ? QStringLiteral("running, not online yet") : state);
+    message += QStringLiteral("node id: %1\n")
+                   .arg(node["nodeId"].get<std::string>().empty()
+                            ? QStringLiteral("(none yet)")
+                            : QString::fromStdString(node["nodeId"].get<std::string>()));
+    message += QStringLiteral("account: %1\n").arg(account.isEmpty() ? QStringLiteral("not bound") : account);
+    message += QStringLiteral("version: %1\n").arg(AppInfo::version());
+    message += QStringLiteral("instance: %1, pid %2").arg(_mode).arg(QCoreApplication::applicationPid());
+    if (_windowShown)
+        message += _windowShown() ? QStringLiteral(", window shown") : QStringLiteral(", window hidden");
+    ojson reply = finalLine(0, message);
+    reply["node"] = node;
+    reply["version"] = text(AppInfo::version());
+    reply["mode"] = text(_mode);
+    reply["pid"] = QCoreApplication::applicationPid();
+    if (_windowShown)
+        reply["windowShown"] = _windowShown();
+    reply["socket"] = text(SingleInstance::socketPath());
+    co_return reply;
+}
+
+QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
+    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
+    if (bridge == nullptr)
+        co_return finalLine(1, QStringLiteral("the node bridge is not available"));
+    if (start && bridge->running) {
+        ojson reply = finalLine(0, QStringLiteral("the node is already running"));
+        reply["node"] = nodeFields();
+        co_return reply;
+    }
+    if (!start && !bridge->running) {
+        ojson reply = finalLine(0, QStringLiteral("the node is already stopped"));
+        reply["node"] = nodeFields();
+        co_return reply;
+    }
+    // One start or stop at a time, here and on the home page.
+    GlobalService &global = GlobalService::instance();
+    if (global.loadingWaiting())
+        co_return finalLine(1, QStringLiteral("a start or stop of the node is already under way"));
+    QPointer<InstanceCommands> self(this);
+    global.upDataLoadingWaiting(true);
+    DaemonRunResult result;
+    QString failure;
+    try {
+        if (start)
+            result = co_await bridge->startDaemon();
+        else
+            result = co_await bridge->stopDaemon();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    GlobalService::instance().upDataLoadingWaiting(false);
+    if (!self)
+        co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    // A first start registers the node: its id is known from now on.
+    if (start && result.verified) {
+        try {
+            co_await NodeBinding::takeNodeIdentity();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "instance: node identity:" << error.what();
+        }
+        if (!self)
+            co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    }
+    ojson reply;
+    if (result.verified)
+        reply = finalLine(0, start ? QStringLiteral("the node is running")
+                                   : QStringLiteral("the node is stopped"));
+    else
+        reply = finalLine(1, (start ? QStringLiteral("the node did not start: ")
+                                    : QStringLiteral("the node did not stop: ")) +
+                                 (failure.isEmpty() ? replyReason(result.r) : failure));
+    reply["node"] = nodeFields();
+    co_return reply;
+}
+
+QCoro::Task<InstanceCommands::Reply> InstanceCommands::bind(QString code) {
+    if (!BindingCode::isValid(code.trimmed()))
+        co_return finalLine(2,
+                            QStringLiteral("\"%1\" is not an identity code").arg(BindingCode::masked(code)));
+    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
+    if (bridge == nullptr || !bridge->running)
+        co_return finalLine(
+            1, QStringLiteral("the node is not running; start it first with halvo_network start"));
+    // The caller asked for this code by name: the account is accepted as it is.
+    const NodeBinding::Outcome outcome = co_await NodeBinding::bind(code, NodeBinding::Confirm());
+    ojson reply;
+    if (outcome.bound())
+        reply = finalLine(0, QStringLiteral("bound to account %1").arg(outcome.account));
+    else
+        reply = finalLine(outcome.step == NodeBinding::Step::Failed ? 1 : 2,
+                          QStringLiteral("[%1] %2").arg(outcome.code).arg(outcome.message));
+    reply["code"] = outcome.code;
+    reply["account"] = text(outcome.account);
+    reply["wallet"] = text(outcome.wallet);
+    co_return reply;
+}
+
+QCoro::Task<> InstanceCommands::logs(QPointer<QLocalSocket> socket, bool follow, int lines) {
+    const QString path = DaemonBridge::edgeLogPath();
+    const int count = lines > 0 ? lines : defaultLogLines;
+    LogChunk chunk = co_await QtConcurrent::run(&readLog, path, qint64(-1), count);
+    qint64 offset = chunk.end;
+    for (;;) {
+        if (!connected(socket))
+            co_return;
+        for (const QByteArray &line : chunk.lines) {
+            ojson out;
+            out["log"] = line.toStdString();
+            SingleInstance::writeLine(socket, out);
+        }
+        if (!follow)
+            break;
+        co_await QCoro::sleepFor(kFollowPeriod);
+        if (!connected(socket))
+            co_return;
+        chunk = co_await QtConcurrent::run(&readLog, path, offset, 0);
+        offset = chunk.end;
+    }
+    SingleInstance::writeLine(socket, finalLine(0, QString()));
+    socket->disconnectFromServer();
+}
+
+InstanceCommands::Reply InstanceCommands::raise() {
+    if (!_raise) {
+        ojson reply = finalLine(0, QStringLiteral("already running headless (no window)"));
+        reply["mode"] = text(_mode);
+        return reply;
+    }
+    qDebug() << "instance: raising the window for a second launch";
+    _raise();
+    ojson reply = finalLine(0, QString());
+    reply["mode"] = text(_mode);
+    return reply;
+}

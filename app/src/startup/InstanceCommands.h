@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+class QLocalSocket;
+
+// What the running instance (windowed or headless) does for its callers on the local socket:
+// "status", "start", "stop", "bind" (with "code"), "logs" (with "follow" and "lines") and
+// "raise". Start and stop are the home page's verified start and stop, bind the binding page's
+// chain; each answers with a last line {"end": true, "ok", "exit", "message", …}, where "exit" is
+// the command line's exit code (0 done, 1 refused or failed, 2 usage error).
+class InstanceCommands : public QObject {
+    Q_OBJECT
+public:
+    // How long a command waits for the instance to finish its start-up.
+    static constexpr std::chrono::milliseconds readyWait{120000};
+    // The lines "logs" sends from the end of the node's log before it follows it.
+    static constexpr int defaultLogLines = 50;
+
+    // `mode` is "windowed" or "headless"; `raise` brings the window to the front (unset when
+    // there is none).
+    explicit InstanceCommands(QString mode, QObject *parent = nullptr);
+
+    void setRaise(std::function<void()> raise) { _raise = std::move(raise); }
+    // Says the start-up steps (folders, logs, bridge, poller) are done; commands wait for it.
+    void setReady();
+    bool ready() const { return _ready; }
+    // Whether the window is on screen, for "status" (unset when there is none).
+    void setWindowShown(std::function<bool()> shown) { _windowShown = std::move(shown); }
+
+    // Answers one request on `socket` and closes it.
+    void handle(QLocalSocket *socket, nlohmann::ordered_json request);
+
+    using Reply = nlohmann::ordered_json;
+    // The verified start or stop of the home page's button, one at a time app-wide.
+    QCoro::Task<Reply> startOrStop(bool start);
+
+signals:
+    void readyChanged();
+
+private:
+    QCoro::Task<> serve(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
+    QCoro::Task<bool> waitReady();
+    QCoro::Task<Reply> status();
+    QCoro::Task<Reply> bind(QString code);
+    QCoro::Task<> logs(QPointer<QLocalSocket> socket, bool follow, int lines);
+    Reply raise();
+    nlohmann::ordered_json nodeFields() const;
+
+    QString _mode;
+    bool _ready = false;
+    std::function<void()> _raise;
+    std::function<bool()> _windowShown;
+};
