@@ -101,7 +101,10 @@ void TestErrorCode::table_data() {
         {3001, "error_please_bind_identity_code", "Please bind the identity code first."},
         {3002, "error_please_enter_telegram", "Please enter Telegram."},
         {0, "error_unknown", "Unknown Error"},
-        {-975, "error_unknown", "Unknown Error"},
+        {-975, "error_repo_in_use",
+         "The node's folder is in use by another running node; stop that node (or the other program running "
+         "it) first"},
+        {-960, "error_unknown", "Unknown Error"},
         {1, "error_unknown", "Unknown Error"},
         {1500, "error_unknown", "Unknown Error"},
     };
@@ -123,9 +126,9 @@ void TestErrorCode::table() {
 
 void TestErrorCode::unknownCodesAndCallersOwnMessage() {
     // Where the table has nothing, the engine's own message is shown.
-    QCOMPARE(ErrorCode::getErrorMessage(-975, QStringLiteral("daemon exploded")),
+    QCOMPARE(ErrorCode::getErrorMessage(-960, QStringLiteral("daemon exploded")),
              QStringLiteral("daemon exploded"));
-    QCOMPARE(ErrorCode::getErrorMessage(-975, QString()), QStringLiteral("Unknown Error"));
+    QCOMPARE(ErrorCode::getErrorMessage(-960, QString()), QStringLiteral("Unknown Error"));
     QCOMPARE(ErrorCode::getErrorMessage(-980, QStringLiteral("daemon already started")),
              QStringLiteral("Daemon Already Start"));
     QCOMPARE(ErrorCode::getErrorMessage(1501), ErrorCode::getErrorMessage(1600));
@@ -136,8 +139,8 @@ void TestErrorCode::followsTheCurrentLanguage() {
     const QString before = ErrorCode::getErrorMessage(-2);
     QVERIFY(QCoreApplication::installTranslator(&language));
     QCOMPARE(ErrorCode::getErrorMessage(-2), QStringLiteral("网络错误"));
-    QCOMPARE(ErrorCode::getErrorMessage(-975, QStringLiteral("raw")), QStringLiteral("raw"));
-    QCOMPARE(ErrorCode::getErrorMessage(-975), QStringLiteral("未知错误"));
+    QCOMPARE(ErrorCode::getErrorMessage(-960, QStringLiteral("raw")), QStringLiteral("raw"));
+    QCOMPARE(ErrorCode::getErrorMessage(-960), QStringLiteral("未知错误"));
     // A key the language does not know falls back to the English text.
     QCOMPARE(ErrorCode::getErrorMessage(-999), QStringLiteral("Untracked"));
     QCoreApplication::removeTranslator(&language);

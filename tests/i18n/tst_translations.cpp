@@ -55,10 +55,10 @@ private slots:
         // The 340 texts of the table and the client's own: the device sheet's note on a missing
         // device id, the settings pane that is not in this version yet, the typeface's credit,
         // and the logs page's filters, notices and refresh button.
-        const QStringList own{"deviceIdAfterFirstStart", "settingPaneComing", "fontCredit",
-                              "logsUnreadableLines", "logsNoMatch", "logsEmptyFile", "logsNoFiles",
-                              "logsFilterHint", "logsLevelAll", "logsLevelInfo", "logsLevelWarning",
-                              "logsLevelError", "logsRefresh",
+        const QStringList own{"deviceIdAfterFirstStart", "error_repo_in_use", "settingPaneComing",
+                              "fontCredit", "logsUnreadableLines", "logsNoMatch", "logsEmptyFile",
+                              "logsNoFiles", "logsFilterHint", "logsLevelAll", "logsLevelInfo",
+                              "logsLevelWarning", "logsLevelError", "logsRefresh",
                               // the storage migration's refusal of a folder it cannot write
                               "storagePathNotWritable",
                               // the migration history's labels
