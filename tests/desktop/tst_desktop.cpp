@@ -1,8 +1,8 @@
 // The desktop side of the client without a display: the start-at-login entry on disk and the
 // settings rows over it, the rules of the notifications with a clock moved by hand, and what the
 // tray says of the node in both languages.
-#include "platform/AutostartEntry.h"
 #include "pages/setting/SettingDesktopState.h"
+#include "platform/AutostartEntry.h"
 #include "services/LangTranslations.h"
 #include "services/NodeNotifier.h"
 #include "startup/TrayStatus.h"
@@ -31,7 +31,8 @@ struct NotifierFixture {
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
     QStringList shown;
     bool enabled = true;
-    NodeNotifier notifier{[this](const QString &title, const QString &) { shown << title; }, [this] { return now; }};
+    NodeNotifier notifier{[this](const QString &title, const QString &) { shown << title; },
+                          [this] { return now; }};
     NotifierFixture() {
         notifier.setEnabled([this] { return enabled; });
     }
@@ -86,9 +87,10 @@ void TestDesktop::autostartEntryWrittenAndRemoved_data() {
     QTest::newRow("folder missing") << false << "/usr/bin/halvo_network"
                                     << "Exec=/usr/bin/halvo_network --autostart";
     QTest::newRow("folder there, path with a space")
-        << true << "/opt/Halvo Network/halvo_network" << "Exec=\"/opt/Halvo Network/halvo_network\" --autostart";
-    QTest::newRow("path with quote and dollar")
-        << false << "/tmp/a\"b$c/halvo_network" << "Exec=\"/tmp/a\\\"b\\$c/halvo_network\" --autostart";
+        << true << "/opt/Halvo Network/halvo_network"
+        << "Exec=\"/opt/Halvo Network/halvo_network\" --autostart";
+    QTest::newRow("path with quote and dollar") << false << "/tmp/a\"b$c/halvo_network"
+                                                << "Exec=\"/tmp/a\\\"b\\$c/halvo_network\" --autostart";
 }
 
 void TestDesktop::autostartEntryWrittenAndRemoved() {
@@ -144,7 +146,7 @@ void TestDesktop::autostartFolderNotWritable() {
 
 void TestDesktop::settingsRowsKeepTheSwitchOffOnFailure() {
     SettingDesktopState rows;
-    QVERIFY(!rows.startAtLogin()); // off by default
+    QVERIFY(!rows.startAtLogin());  // off by default
     QVERIFY(rows.resumeAtLaunch()); // on by default
     QVERIFY(rows.notificationsOn());
     rows.setExecutable(QStringLiteral("/usr/bin/halvo_network"));
@@ -225,7 +227,8 @@ void TestDesktop::versionAndBinding() {
     f.notifier.newVersion(QStringLiteral("1.2.0"));
     f.notifier.newVersion(QStringLiteral("1.2.0"));
     QCOMPARE(f.shown, QStringList{NodeNotifier::title(NodeNotifier::NewVersion)});
-    QVERIFY(NodeNotifier::body(NodeNotifier::NewVersion, QStringLiteral("1.2.0")).contains(QStringLiteral("1.2.0")));
+    QVERIFY(NodeNotifier::body(NodeNotifier::NewVersion, QStringLiteral("1.2.0"))
+                .contains(QStringLiteral("1.2.0")));
 
     // The first poll tells what was bound before this run; a binding after it is told once.
     f.shown.clear();
@@ -266,7 +269,8 @@ void TestDesktop::trayTexts_data() {
     QTest::newRow("zh online") << "zh" << true << true << int(TrayStatus::Online)
                                << QStringLiteral("在线 · 今日 0.002 QRX3") << QStringLiteral("停止赚取收益");
     QTest::newRow("zh stopped") << "zh" << false << false << int(TrayStatus::Stopped)
-                                << QStringLiteral("已停止 · 今日 0.002 QRX3") << QStringLiteral("开始赚取收益");
+                                << QStringLiteral("已停止 · 今日 0.002 QRX3")
+                                << QStringLiteral("开始赚取收益");
 }
 
 void TestDesktop::trayTexts() {

@@ -97,7 +97,8 @@ private slots:
 private:
     // The program's preferences file in the shared home.
     QString findPreferences() const {
-        const QString path = _home.path() + QStringLiteral("/.local/share/Halvo/halvo_network/preferences.json");
+        const QString path =
+            _home.path() + QStringLiteral("/.local/share/Halvo/halvo_network/preferences.json");
         return QFile::exists(path) ? path : QString();
     }
 };

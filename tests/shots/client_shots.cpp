@@ -5,7 +5,8 @@
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
-//           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible
+//           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
+//           tray-menu, settings-desktop, settings-desktop-error
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -24,6 +25,7 @@
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "pages/home/locators/LatencyDataProvider.h"
+#include "pages/setting/SettingDesktopState.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/testnet/StateT4Page.h"
@@ -43,15 +45,20 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -257,7 +264,70 @@ bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
     // The automatic update dialog may have opened over the page meanwhile.
     DialogHost::instance()->closeAll();
     waitMs(400);
-    return save(window, path);
+    return path.isEmpty() || save(window, path);
+}
+
+// The about pane's desktop rows with start at login turned on (the entry written in the run's
+// home), or with the autostart folder unusable (a file in its place) and the row's message.
+bool shootSettingsDesktop(QQuickWindow *window, const QString &path, bool blocked) {
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                               .filePath(QStringLiteral("autostart"));
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    if (blocked) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QFile blocker(folder);
+        blocker.open(QIODevice::WriteOnly);
+    }
+    if (!shootSettingsAbout(window, QString()))
+        return false;
+    auto *rows = qobject_cast<SettingDesktopState *>(findByName(window, QStringLiteral("desktopState")));
+    if (rows == nullptr) {
+        say(QStringLiteral("the about pane has no desktop rows"));
+        return false;
+    }
+    rows->setStartAtLogin(true);
+    waitFor([rows] { return !rows->busy(); }, 5000);
+    waitMs(400);
+    const bool saved = save(window, path);
+    // The next state starts without the entry.
+    rows->setStartAtLogin(false);
+    waitFor([rows] { return !rows->busy(); }, 5000);
+    QFile::remove(folder);
+    return saved;
+}
+
+// The tray's menu rendered as a picture (the virtual display has no tray): the icon in the node's
+// state with its tooltip above the menu.
+bool shootTrayMenu(StateMyApp &root, const QString &path) {
+    root.refreshTrayStatus();
+    QSystemTrayIcon *tray = root.tray();
+    QMenu *menu = tray != nullptr ? tray->contextMenu() : nullptr;
+    if (menu == nullptr) {
+        say(QStringLiteral("no tray menu"));
+        return false;
+    }
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QPixmap items = menu->grab();
+    const int width = qMax(items.width(), 360) + 24;
+    QImage image(width, items.height() + 72, QImage::Format_ARGB32);
+    image.fill(QColor(0x30, 0x30, 0x30));
+    QPainter painter(&image);
+    painter.drawPixmap(12, 10, tray->icon().pixmap(32, 32));
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.drawText(QRect(54, 10, width - 60, 32), Qt::AlignVCenter, tray->toolTip());
+    painter.drawPixmap(12, 56, items);
+    painter.end();
+    if (!image.save(path)) {
+        say(QStringLiteral("could not save ") + path);
+        return false;
+    }
+    say(QStringLiteral("saved ") + path);
+    return true;
 }
 
 // The settings page on its network pane: both groups on, limits typed, and the tip of an upload
@@ -705,21 +775,15 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"),
-                            QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),
-                            QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),
-                            QStringLiteral("settings-about"),
-                            QStringLiteral("update-dialog"),
-                            QStringLiteral("update-progress"),
-                            QStringLiteral("logs"),
-                            QStringLiteral("migration-progress"),
-                            QStringLiteral("settings-storage"),
-                            QStringLiteral("free-up-dialog"),
-                            QStringLiteral("migration-history"),
-                            QStringLiteral("settings-network"),
-                            QStringLiteral("access-points")};
+    const QStringList order{QStringLiteral("home-stopped"),           QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),           QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),           QStringLiteral("tray-menu"),
+                            QStringLiteral("settings-about"),         QStringLiteral("settings-desktop"),
+                            QStringLiteral("settings-desktop-error"), QStringLiteral("update-dialog"),
+                            QStringLiteral("update-progress"),        QStringLiteral("logs"),
+                            QStringLiteral("migration-progress"),     QStringLiteral("settings-storage"),
+                            QStringLiteral("free-up-dialog"),         QStringLiteral("migration-history"),
+                            QStringLiteral("settings-network"),       QStringLiteral("access-points")};
     // The binding page and the fourth-testnet page, after the others.
     const QStringList pageStates{QStringLiteral("binding"),       QStringLiteral("binding-confirm"),
                                  QStringLiteral("binding-bound"), QStringLiteral("t4-intro"),
@@ -770,6 +834,12 @@ int main(int argc, char *argv[]) {
             ok = shootAccessPoints(window, path);
         else if (state == QLatin1String("settings-about"))
             ok = shootSettingsAbout(window, path);
+        else if (state == QLatin1String("settings-desktop"))
+            ok = shootSettingsDesktop(window, path, false);
+        else if (state == QLatin1String("settings-desktop-error"))
+            ok = shootSettingsDesktop(window, path, true);
+        else if (state == QLatin1String("tray-menu"))
+            ok = shootTrayMenu(root, path);
         else if (state == QLatin1String("update-dialog"))
             ok = shootUpdateDialog(window, path);
         else if (state == QLatin1String("update-progress"))

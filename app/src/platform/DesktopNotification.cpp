@@ -70,12 +70,13 @@ void send(const QString &title, const QString &body, Fallback fallback) {
         later(std::move(fallback), title, body);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), QStringLiteral("/org/freedesktop/Notifications"),
-                                                      QStringLiteral("org.freedesktop.Notifications"),
-                                                      QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName(), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << QCoreApplication::applicationName() << uint(0) << QStringLiteral("halvo-network") << title << body
          << QStringList() << QVariantMap() << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimitMs), QCoreApplication::instance());
+    auto *watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(call, answerLimitMs), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [watcher, fallback = std::move(fallback), title, body] {
                          watcher->deleteLater();

@@ -8,7 +8,8 @@
 #include <QCoreApplication>
 
 NodeNotifier::NodeNotifier(Sink sink, Clock clock, QObject *parent)
-    : QObject(parent), _sink(std::move(sink)), _clock(std::move(clock)), _enabled(&DesktopSettings::notificationsOn) {
+    : QObject(parent), _sink(std::move(sink)), _clock(std::move(clock)),
+      _enabled(&DesktopSettings::notificationsOn) {
     _timer.setInterval(checkPeriodMs);
     connect(&_timer, &QTimer::timeout, this, &NodeNotifier::check);
 }

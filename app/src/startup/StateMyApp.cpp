@@ -12,10 +12,10 @@
 #include "platform/DesktopNotification.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
-#include "services/NodeAction.h"
-#include "services/NodeNotifier.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
+#include "services/NodeAction.h"
+#include "services/NodeNotifier.h"
 #include "startup/AppFonts.h"
 #include "startup/ExitPath.h"
 #include "startup/LaunchAfterCommand.h"
@@ -111,9 +111,8 @@ void StateMyApp::start() {
     _trayTimer->setInterval(5000);
     connect(_trayTimer, &QTimer::timeout, this, &StateMyApp::refreshTrayStatus);
     _trayTimer->start();
-    _notifier = std::make_unique<NodeNotifier>([this](const QString &title, const QString &body) {
-        showNotification(title, body);
-    });
+    _notifier = std::make_unique<NodeNotifier>(
+        [this](const QString &title, const QString &body) { showNotification(title, body); });
     _notifier->watch();
 
     if (_startedHidden) {
@@ -204,10 +203,11 @@ void StateMyApp::refreshTrayStatus() {
 
 void StateMyApp::showNotification(const QString &title, const QString &body) {
     QPointer<StateMyApp> guard(this);
-    DesktopNotification::send(title, body, [guard](const QString &fallbackTitle, const QString &fallbackBody) {
-        if (guard && guard->_tray && guard->_tray->isVisible())
-            guard->_tray->showMessage(fallbackTitle, fallbackBody, TrayStatus::icon(TrayStatus::Stopped));
-    });
+    DesktopNotification::send(
+        title, body, [guard](const QString &fallbackTitle, const QString &fallbackBody) {
+            if (guard && guard->_tray && guard->_tray->isVisible())
+                guard->_tray->showMessage(fallbackTitle, fallbackBody, TrayStatus::icon(TrayStatus::Stopped));
+        });
 }
 
 void StateMyApp::onTrayNodeAction() {

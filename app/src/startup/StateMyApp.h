@@ -2,8 +2,8 @@
 
 #include "services/LocaleController.h"
 
-#include <QObject>
 #include <QCoroTask>
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>

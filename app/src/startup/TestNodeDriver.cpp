@@ -38,7 +38,8 @@ QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!root)
             co_return;
-        std::fputs(bridge.running && bridge.online ? "test-node: resumed\n" : "test-node: not resumed\n", stderr);
+        std::fputs(bridge.running && bridge.online ? "test-node: resumed\n" : "test-node: not resumed\n",
+                   stderr);
         std::fflush(stderr);
         triggerTrayExit(root);
         co_return;

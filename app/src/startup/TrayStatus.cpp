@@ -69,7 +69,9 @@ QIcon icon(State state) {
 }
 
 QString tooltip(State state, double todayIncome, const QString &token) {
-    const char *word = state == Online ? "trayOnline" : state == Reconnecting ? "trayReconnecting" : "trayStopped";
+    const char *word = state == Online         ? "trayOnline"
+                       : state == Reconnecting ? "trayReconnecting"
+                                               : "trayStopped";
     return text("trayTooltip").arg(text(word), amount(todayIncome), token);
 }
 

@@ -10,8 +10,10 @@
 #include <QtConcurrent>
 
 SettingDesktopState::SettingDesktopState(QObject *parent)
-    : QObject(parent), _startAtLogin(AutostartEntry::isEnabled()), _resumeAtLaunch(DesktopSettings::resumeAtLaunch()),
-      _notificationsOn(DesktopSettings::notificationsOn()), _executable(QCoreApplication::applicationFilePath()) {}
+    : QObject(parent), _startAtLogin(AutostartEntry::isEnabled()),
+      _resumeAtLaunch(DesktopSettings::resumeAtLaunch()),
+      _notificationsOn(DesktopSettings::notificationsOn()),
+      _executable(QCoreApplication::applicationFilePath()) {}
 
 void SettingDesktopState::setBusy(bool busy) {
     if (_busy == busy)
@@ -37,9 +39,8 @@ QCoro::Task<> SettingDesktopState::applyStartAtLogin(bool on) {
     QPointer<SettingDesktopState> self(this);
     setBusy(true);
     const QString executable = _executable;
-    QFuture<AutostartEntry::Result> change = QtConcurrent::run([on, executable] {
-        return on ? AutostartEntry::enable(executable) : AutostartEntry::disable();
-    });
+    QFuture<AutostartEntry::Result> change = QtConcurrent::run(
+        [on, executable] { return on ? AutostartEntry::enable(executable) : AutostartEntry::disable(); });
     const AutostartEntry::Result result = co_await change;
     if (!self)
         co_return;
