@@ -775,15 +775,24 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"),           QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),           QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),           QStringLiteral("tray-menu"),
-                            QStringLiteral("settings-about"),         QStringLiteral("settings-desktop"),
-                            QStringLiteral("settings-desktop-error"), QStringLiteral("update-dialog"),
-                            QStringLiteral("update-progress"),        QStringLiteral("logs"),
-                            QStringLiteral("migration-progress"),     QStringLiteral("settings-storage"),
-                            QStringLiteral("free-up-dialog"),         QStringLiteral("migration-history"),
-                            QStringLiteral("settings-network"),       QStringLiteral("access-points")};
+    const QStringList order{QStringLiteral("home-stopped"),
+                            QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),
+                            QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),
+                            QStringLiteral("tray-menu"),
+                            QStringLiteral("settings-about"),
+                            QStringLiteral("settings-desktop"),
+                            QStringLiteral("settings-desktop-error"),
+                            QStringLiteral("update-dialog"),
+                            QStringLiteral("update-progress"),
+                            QStringLiteral("logs"),
+                            QStringLiteral("migration-progress"),
+                            QStringLiteral("settings-storage"),
+                            QStringLiteral("free-up-dialog"),
+                            QStringLiteral("migration-history"),
+                            QStringLiteral("settings-network"),
+                            QStringLiteral("access-points")};
     // The binding page and the fourth-testnet page, after the others.
     const QStringList pageStates{QStringLiteral("binding"),       QStringLiteral("binding-confirm"),
                                  QStringLiteral("binding-bound"), QStringLiteral("t4-intro"),
