@@ -11,7 +11,7 @@
 #include <memory>
 
 class QApplication;
-class QAction;
+#include <QAction>
 class QMenu;
 class QQmlApplicationEngine;
 #include <QQuickWindow>
