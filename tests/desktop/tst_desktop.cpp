@@ -48,6 +48,9 @@ class TestDesktop : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        LangTranslations::instance()->setLocale(QStringLiteral("en"), QStringLiteral("US"));
+    }
     void init();
     void autostartEntryWrittenAndRemoved_data();
     void autostartEntryWrittenAndRemoved();
@@ -160,6 +163,7 @@ void TestDesktop::settingsRowsKeepTheSwitchOffOnFailure() {
     QVERIFY(!QFile::exists(AutostartEntry::location()));
 
     // A file where the autostart folder should be: a clear message, the switch stays off.
+    QVERIFY(QDir(autostartFolder()).removeRecursively());
     QFile blocker(autostartFolder());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
