@@ -216,11 +216,11 @@ private slots:
                 list << action->text();
             return list;
         };
-        QCOMPARE(texts().mid(1), (QStringList{"Show", "Check Updates", "Quit"}));
+        QCOMPARE(texts().mid(1), (QStringList{"Show", "Start Earning", "Check Updates", "Quit"}));
         QVERIFY(texts().first().startsWith(QStringLiteral("Version Halvo Edge V")));
 
         QCoro::waitFor(controller->changeLocale(QStringLiteral("zh"), QStringLiteral("CN")));
-        QCOMPARE(texts().mid(1), (QStringList{"显示", "检查更新", "退出"}));
+        QCOMPARE(texts().mid(1), (QStringList{"显示", "开始赚取收益", "检查更新", "退出"}));
         QVERIFY(texts().first().startsWith(QStringLiteral("版本 Halvo Edge V")));
 
         QCoro::waitFor(controller->changeLocale(QStringLiteral("en"), QStringLiteral("US")));

@@ -65,7 +65,13 @@ private slots:
                               "historySuccess", "historyFailure", "historyToBeReleased", "historyReleasing",
                               "historyReleaseFailed",
                               // the testnet check that could not be made
-                              "t4CheckFailed"};
+                              "t4CheckFailed",
+                              // the desktop rows, notifications and the tray's state
+                              "startAtLogin", "startAtLoginDes", "startAtLoginFailed", "startAtLoginRemoveFailed",
+                              "resumeEarning", "resumeEarningDes", "desktopNotifications", "desktopNotificationsDes",
+                              "notifyOfflineTitle", "notifyOfflineBody", "notifyOnlineTitle", "notifyOnlineBody",
+                              "notifyVersionTitle", "notifyVersionBody", "notifyBoundTitle", "notifyBoundBody",
+                              "trayStopped", "trayReconnecting", "trayOnline", "trayTooltip"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

@@ -7,7 +7,8 @@
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
 //           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
 //           home-notices, banner-dialog, notice-list,
-//           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history
+//           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history,
+//           tray-menu, settings-desktop, settings-desktop-error
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -29,6 +30,7 @@
 #include "pages/home/notices/AdDialogHelper.h"
 #include "pages/home/notices/AdsController.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
+#include "pages/setting/SettingDesktopState.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
@@ -49,15 +51,20 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -294,7 +301,70 @@ bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
     // The automatic update dialog may have opened over the page meanwhile.
     DialogHost::instance()->closeAll();
     waitMs(400);
-    return save(window, path);
+    return path.isEmpty() || save(window, path);
+}
+
+// The about pane's desktop rows with start at login turned on (the entry written in the run's
+// home), or with the autostart folder unusable (a file in its place) and the row's message.
+bool shootSettingsDesktop(QQuickWindow *window, const QString &path, bool blocked) {
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                               .filePath(QStringLiteral("autostart"));
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    if (blocked) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QFile blocker(folder);
+        blocker.open(QIODevice::WriteOnly);
+    }
+    if (!shootSettingsAbout(window, QString()))
+        return false;
+    auto *rows = qobject_cast<SettingDesktopState *>(findByName(window, QStringLiteral("desktopState")));
+    if (rows == nullptr) {
+        say(QStringLiteral("the about pane has no desktop rows"));
+        return false;
+    }
+    rows->setStartAtLogin(true);
+    waitFor([rows] { return !rows->busy(); }, 5000);
+    waitMs(400);
+    const bool saved = save(window, path);
+    // The next state starts without the entry.
+    rows->setStartAtLogin(false);
+    waitFor([rows] { return !rows->busy(); }, 5000);
+    QFile::remove(folder);
+    return saved;
+}
+
+// The tray's menu rendered as a picture (the virtual display has no tray): the icon in the node's
+// state with its tooltip above the menu.
+bool shootTrayMenu(StateMyApp &root, const QString &path) {
+    root.refreshTrayStatus();
+    QSystemTrayIcon *tray = root.tray();
+    QMenu *menu = tray != nullptr ? tray->contextMenu() : nullptr;
+    if (menu == nullptr) {
+        say(QStringLiteral("no tray menu"));
+        return false;
+    }
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QPixmap items = menu->grab();
+    const int width = qMax(items.width(), 360) + 24;
+    QImage image(width, items.height() + 72, QImage::Format_ARGB32);
+    image.fill(QColor(0x30, 0x30, 0x30));
+    QPainter painter(&image);
+    painter.drawPixmap(12, 10, tray->icon().pixmap(32, 32));
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.drawText(QRect(54, 10, width - 60, 32), Qt::AlignVCenter, tray->toolTip());
+    painter.drawPixmap(12, 56, items);
+    painter.end();
+    if (!image.save(path)) {
+        say(QStringLiteral("could not save ") + path);
+        return false;
+    }
+    say(QStringLiteral("saved ") + path);
+    return true;
 }
 
 // The settings page on its network pane: both groups on, limits typed, and the tip of an upload
@@ -971,7 +1041,10 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("device-sheet"),
                             QStringLiteral("device-sheet-lookup"),
                             QStringLiteral("home-running"),
+                            QStringLiteral("tray-menu"),
                             QStringLiteral("settings-about"),
+                            QStringLiteral("settings-desktop"),
+                            QStringLiteral("settings-desktop-error"),
                             QStringLiteral("update-dialog"),
                             QStringLiteral("update-progress"),
                             QStringLiteral("logs"),
@@ -1042,6 +1115,12 @@ int main(int argc, char *argv[]) {
             ok = shootAccessPoints(window, path);
         else if (state == QLatin1String("settings-about"))
             ok = shootSettingsAbout(window, path);
+        else if (state == QLatin1String("settings-desktop"))
+            ok = shootSettingsDesktop(window, path, false);
+        else if (state == QLatin1String("settings-desktop-error"))
+            ok = shootSettingsDesktop(window, path, true);
+        else if (state == QLatin1String("tray-menu"))
+            ok = shootTrayMenu(root, path);
         else if (state == QLatin1String("update-dialog"))
             ok = shootUpdateDialog(window, path);
         else if (state == QLatin1String("update-progress"))

@@ -2,18 +2,26 @@
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
+#include "bridge/MinerBridge.h"
 #include "core/AppInfo.h"
 #include "core/AssetPaths.h"
 #include "core/Detach.h"
+#include "core/ServiceRegistry.h"
 #include "kit/WindowPresence.h"
+#include "platform/AutostartEntry.h"
+#include "platform/DesktopNotification.h"
 #include "services/AppInfoManager.h"
+#include "services/GlobalService.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
+#include "services/NodeAction.h"
+#include "services/NodeNotifier.h"
 #include "startup/AppFonts.h"
 #include "startup/ExitPath.h"
 #include "startup/LaunchAfterCommand.h"
 #include "startup/SceneBackend.h"
 #include "startup/StartupMarks.h"
+#include "startup/TrayStatus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,8 +67,13 @@ void StateMyApp::start() {
     // Texts built in code (the tray menu) are built again in the new language.
     connect(_localeController, &LocaleController::translationsChanged, this, &StateMyApp::_initSystemTray);
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Started at login, the window stays hidden in the tray (minimised where there is no tray).
+    _startedHidden = QCoreApplication::arguments().contains(QLatin1String(AutostartEntry::flag));
     // The root view reads the start-up state from its required property.
-    _engine->setInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(this)}});
+    QVariantMap initial{{QStringLiteral("appState"), QVariant::fromValue(this)}};
+    if (_startedHidden)
+        initial.insert(QStringLiteral("visible"), false);
+    _engine->setInitialProperties(initial);
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Halvo/App/MyApp.qml")));
     const auto roots = _engine->rootObjects();
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
@@ -88,6 +101,26 @@ void StateMyApp::start() {
     connect(_window, &QWindow::visibilityChanged, this, &StateMyApp::_updatePresence);
     _updatePresence();
 
+    // The tray follows the node's state and today's reward; the notifier tells the desktop.
+    GlobalService &global = GlobalService::instance();
+    connect(&global, &GlobalService::runningChanged, this, &StateMyApp::refreshTrayStatus);
+    connect(&global, &GlobalService::onlineChanged, this, &StateMyApp::refreshTrayStatus);
+    connect(&global, &GlobalService::loadingWaitingChanged, this, &StateMyApp::refreshTrayStatus);
+    _trayTimer = new QTimer(this);
+    _trayTimer->setInterval(5000);
+    connect(_trayTimer, &QTimer::timeout, this, &StateMyApp::refreshTrayStatus);
+    _trayTimer->start();
+    _notifier = std::make_unique<NodeNotifier>(
+        [this](const QString &title, const QString &body) { showNotification(title, body); });
+    _notifier->watch();
+
+    if (_startedHidden) {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            _window->showMinimized();
+        // No frame comes while hidden: the start-up steps run at once.
+        QTimer::singleShot(0, this, &StateMyApp::runLaunchAfterCommand);
+        return;
+    }
     // The start-up steps that need the window run once its first frame is on screen.
     connect(_window, &QQuickWindow::frameSwapped, this, &StateMyApp::runLaunchAfterCommand,
             Qt::SingleShotConnection);
@@ -102,6 +135,10 @@ void StateMyApp::runLaunchAfterCommand() {
             co_return;
         guard->_startupFinished = true;
         emit guard->startupFinishedChanged();
+        if (guard->_notifier)
+            guard->_notifier->watchMiner(ServiceRegistry::find<MinerBridge>());
+        // A node the member left earning starts again, through the same verified start.
+        detach(NodeAction::resumeAtLaunch(), guard.data(), QStringLiteral("resume earning"));
         // The home page is on screen with the next frame.
         if (guard->_window)
             QObject::connect(
@@ -119,22 +156,70 @@ void StateMyApp::_initSystemTray() {
                         showWindow();
                 });
     }
-    _tray->setIcon(QIcon(AssetPaths::asset(QStringLiteral("images/app_icon.ico"))));
-    _tray->setToolTip(tr("appTitle"));
 
     auto menu = std::make_unique<QMenu>();
     QAction *version = menu->addAction(tr("ver") + QStringLiteral(" Halvo Edge V") + AppInfo::version());
     version->setEnabled(false);
     QAction *show = menu->addAction(tr("show"));
     connect(show, &QAction::triggered, this, &StateMyApp::showWindow);
+    QAction *node = menu->addAction(QString());
+    node->setObjectName(QStringLiteral("trayNodeAction"));
+    connect(node, &QAction::triggered, this, &StateMyApp::onTrayNodeAction);
+    _nodeAction = node;
     QAction *check = menu->addAction(tr("checkUpdate"));
     connect(check, &QAction::triggered, this, &StateMyApp::checkUpdatesRequested);
     QAction *exit = menu->addAction(tr("exit"));
     connect(exit, &QAction::triggered, this, &StateMyApp::exitApplication);
-    _menuItems = {version, show, check, exit};
+    _menuItems = {version, show, node, check, exit};
     _tray->setContextMenu(menu.get());
     _menu = std::move(menu);
+    refreshTrayStatus();
     _tray->show();
+}
+
+void StateMyApp::refreshTrayStatus() {
+    if (!_tray)
+        return;
+    const GlobalService &global = GlobalService::instance();
+    const TrayStatus::State state = TrayStatus::stateOf(global.running(), global.online());
+    const MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
+    const double today = miner ? miner->minerInfo.todayIncome : 0.0;
+    const QString token = miner ? miner->minerInfo.epochToken : MinerInfo().epochToken;
+    const QString tip = TrayStatus::tooltip(state, today, token);
+    if (_tray->toolTip() != tip)
+        _tray->setToolTip(tip);
+    const QVariant shown = _tray->property("halvoState");
+    if (!shown.isValid() || shown.toInt() != state) {
+        _tray->setIcon(TrayStatus::icon(state));
+        _tray->setProperty("halvoState", int(state));
+    }
+    if (_nodeAction) {
+        _nodeAction->setText(TrayStatus::actionText(state));
+        // One start or stop at a time, wherever it was asked.
+        _nodeAction->setEnabled(!global.loadingWaiting());
+    }
+}
+
+void StateMyApp::showNotification(const QString &title, const QString &body) {
+    QPointer<StateMyApp> guard(this);
+    DesktopNotification::send(
+        title, body, [guard](const QString &fallbackTitle, const QString &fallbackBody) {
+            if (guard && guard->_tray && guard->_tray->isVisible())
+                guard->_tray->showMessage(fallbackTitle, fallbackBody, TrayStatus::icon(TrayStatus::Stopped));
+        });
+}
+
+void StateMyApp::onTrayNodeAction() {
+    const GlobalService &global = GlobalService::instance();
+    detach(runTrayNodeAction(QPointer<StateMyApp>(this), !global.running()), this,
+           QStringLiteral("tray node action"));
+}
+
+QCoro::Task<> StateMyApp::runTrayNodeAction(QPointer<StateMyApp> self, bool start) {
+    const bool verified = co_await NodeAction::run(start ? NodeAction::Start : NodeAction::Stop);
+    // A failure is explained on the window's error sheet: bring the window to the front.
+    if (!verified && self && !GlobalService::instance().loadingWaiting())
+        self->showWindow();
 }
 
 void StateMyApp::showWindow() {

@@ -2,19 +2,22 @@
 
 #include "services/LocaleController.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 class QApplication;
-class QAction;
+#include <QAction>
 class QMenu;
 class QQmlApplicationEngine;
 #include <QQuickWindow>
 class QSystemTrayIcon;
 class LangTranslations;
+class NodeNotifier;
 
 // The root of the user interface: the window, the splash that gives way to the home page,
 // the tray icon with its menu, and the window and application events.
@@ -39,6 +42,16 @@ public:
     QList<QAction *> menuItems() const { return _menuItems; }
     bool closeIntercepted() const { return _closeIntercepted; }
     LocaleController *localeController() const { return _localeController; }
+    // The tray's Start Earning / Stop Earning entry.
+    QAction *nodeAction() const { return _nodeAction; }
+    NodeNotifier *notifier() const { return _notifier.get(); }
+    // Started at login ("--autostart"): the window stays hidden in the tray.
+    bool startedHidden() const { return _startedHidden; }
+
+    // The tray's icon, tooltip and node entry, from the node's state and today's reward.
+    void refreshTrayStatus();
+    // Shows a notification through the desktop's service, the tray's message without one.
+    void showNotification(const QString &title, const QString &body);
 
     // Builds the tray again, so that its texts follow the current language.
     void _initSystemTray();
@@ -61,6 +74,8 @@ private:
     void onWindowClose();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void runLaunchAfterCommand();
+    void onTrayNodeAction();
+    static QCoro::Task<> runTrayNodeAction(QPointer<StateMyApp> self, bool start);
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
@@ -69,6 +84,10 @@ private:
     std::unique_ptr<QSystemTrayIcon> _tray;
     std::unique_ptr<QMenu> _menu;
     QList<QAction *> _menuItems;
+    QPointer<QAction> _nodeAction;
+    std::unique_ptr<NodeNotifier> _notifier;
+    QTimer *_trayTimer = nullptr;
+    bool _startedHidden = false;
     bool _closeIntercepted = false;
     bool _startupFinished = false;
 };

@@ -2,6 +2,7 @@
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
+#include "services/NodeAction.h"
 #include "startup/StateMyApp.h"
 
 #include <QAction>
@@ -31,7 +32,29 @@ QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     if (!root)
         co_return;
+    if (mode == QLatin1String("resume-exit")) {
+        // Nothing is pressed: the launch itself resumes earning when the member left it so.
+        for (int waited = 0; root && !(bridge.running && bridge.online) && waited < 600; ++waited)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        if (!root)
+            co_return;
+        std::fputs(bridge.running && bridge.online ? "test-node: resumed\n" : "test-node: not resumed\n",
+                   stderr);
+        std::fflush(stderr);
+        triggerTrayExit(root);
+        co_return;
+    }
     std::fputs("test-node: starting\n", stderr);
+    if (mode == QLatin1String("member-start-exit")) {
+        // The member's own start, as the dashboard's button and the tray's menu make it.
+        const bool verified = co_await NodeAction::run(NodeAction::Start);
+        if (!root)
+            co_return;
+        std::fputs(verified ? "test-node: online\n" : "test-node: start failed\n", stderr);
+        std::fflush(stderr);
+        triggerTrayExit(root);
+        co_return;
+    }
     if (mode == QLatin1String("start-exit")) {
         // The start request is on its way to the engine; the bridge still verifies it.
         bridge.startDaemon();
@@ -59,7 +82,8 @@ namespace TestNodeDriver {
 void armFromEnvironment(StateMyApp &root) {
     const QString mode = qEnvironmentVariable("HALVO_TEST_NODE");
     if (mode != QLatin1String("start") && mode != QLatin1String("start-exit") &&
-        mode != QLatin1String("online-exit") && mode != QLatin1String("online-quit"))
+        mode != QLatin1String("online-exit") && mode != QLatin1String("online-quit") &&
+        mode != QLatin1String("member-start-exit") && mode != QLatin1String("resume-exit"))
         return;
     drive(QPointer<StateMyApp>(&root), mode);
 }

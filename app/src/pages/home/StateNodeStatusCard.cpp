@@ -2,31 +2,15 @@
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
-#include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
 #include "core/AppInfo.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
-#include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
-#include "kit/DialogIP5ErrorHelper.h"
-#include "kit/Indicators.h"
 #include "services/GlobalService.h"
+#include "services/NodeAction.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <exception>
-
-namespace {
-
-// Code the card shows when the bridge itself failed (no engine reply to show).
-constexpr int exceptionCode = 1104;
-// Code the card shows when the engine's reply to a failed order cannot be read.
-constexpr int unreadableReplyCode = -996;
-
-} // namespace
 
 StateNodeStatusCard::StateNodeStatusCard(QObject *parent)
     : QObject(parent), _bridge(&BridgeMgr::dBridge()),
@@ -102,65 +86,11 @@ QCoro::Task<> StateNodeStatusCard::onActionTask(ActionKind kind) {
 }
 
 QCoro::Task<> StateNodeStatusCard::runAction(QPointer<StateNodeStatusCard> self, ActionKind kind) {
-    DaemonBridge *bridge = self->_bridge;
     self->setActionRunning(true);
-    GlobalService::instance().upDataLoadingWaiting(true);
-    Indicators::instance()->showWaiting(kind == Start ? tr("waitStart") : tr("waitStop"));
-
-    DaemonRunResult result;
-    QString failure;
-    try {
-        if (kind == Start)
-            result = co_await bridge->startDaemon();
-        else
-            result = co_await bridge->stopDaemon();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-        if (failure.isEmpty())
-            failure = QStringLiteral("error");
-    }
-
-    // The indicator always closes, so that the window is never left covered.
-    Indicators::instance()->closesWaiting();
-    GlobalService::instance().upDataLoadingWaiting(false);
+    // The same verified start and stop as the tray's menu and the resume at launch.
+    co_await NodeAction::run(kind == Start ? NodeAction::Start : NodeAction::Stop);
     if (self)
         self->setActionRunning(false);
-    qDebug().noquote() << (kind == Start ? "startDaemon" : "stopDaemon") << "verified:" << result.verified
-                       << "r:" << result.r << failure;
-
-    DialogCommonErrorHelper *errorSheet = DialogCommonErrorHelper::instance();
-    const QString title = kind == Start ? tr("startupError") : tr("shutdownError");
-    if (!failure.isEmpty()) {
-        errorSheet->showBottomSheet({{QStringLiteral("error"), title},
-                                     {QStringLiteral("code"), exceptionCode},
-                                     {QStringLiteral("msg"), failure}});
-        co_return;
-    }
-    if (result.verified) {
-        errorSheet->closeCommonErrorDialog();
-        co_return;
-    }
-    if (!bridge->online && GlobalService::instance().ipError().contains(ipLimitText)) {
-        DialogIP5ErrorHelper::instance()->showBottomSheet();
-        co_return;
-    }
-
-    const QJsonDocument document = QJsonDocument::fromJson(result.r.toUtf8());
-    const QJsonObject reply = document.object();
-    int code = unreadableReplyCode;
-    QString msg = result.r;
-    if (document.isObject() && reply.value(QLatin1String("code")).isDouble()) {
-        code = reply.value(QLatin1String("code")).toInt();
-        msg = reply.value(QLatin1String("msg")).toString();
-    }
-    if (code == 0) {
-        // The engine took the order but the state did not confirm it (yet): nothing to show.
-        errorSheet->closeCommonErrorDialog();
-        co_return;
-    }
-    errorSheet->showBottomSheet({{QStringLiteral("error"), title},
-                                 {QStringLiteral("code"), code},
-                                 {QStringLiteral("msg"), ErrorCode::getErrorMessage(code, msg)}});
 }
 
 void StateNodeStatusCard::onEdgeState() {

@@ -3,9 +3,10 @@ import Halvo.Kit
 import Halvo.Services
 import Halvo.Setting
 
-// The about pane: the version and update view in its page form (no close icon, 720 high),
-// centred; a newer version found by one of its checks turns its button green. A line at the
-// bottom credits the interface's typeface.
+// The about pane: the version and update view in its page form (no close icon), and under it
+// the desktop rows (start at login, resume earning, notifications), centred; a newer version
+// found by one of its checks turns its button green. A line at the bottom credits the
+// interface's typeface.
 Item {
     id: pane
     objectName: "SettingAbout"
@@ -19,17 +20,30 @@ Item {
         objectName: "updateState"
     }
 
-    UpdateAppWidget {
-        id: view
-        anchors.centerIn: parent
-        width: 400
-        height: Math.min(720, pane.height)
-        fixedHeight: 720
-        showClose: false
-        hasNewVersion: about.hasNewVersion
-        versionName: AppInfoManager.versionName
-        newVersion: AppInfoManager.newVersion
-        onAct: action => update.act(action)
+    // The version view with its content's height, and the desktop rows under it, centred
+    // together in the pane.
+    Column {
+        id: stack
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -12
+        spacing: 8
+
+        UpdateAppWidget {
+            id: view
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 400
+            fixedHeight: 0
+            showClose: false
+            hasNewVersion: about.hasNewVersion
+            versionName: AppInfoManager.versionName
+            newVersion: AppInfoManager.newVersion
+            onAct: action => update.act(action)
+        }
+
+        SettingDesktopRows {
+            width: 520
+        }
     }
 
     Text {
