@@ -65,7 +65,9 @@ private slots:
                               "historySuccess", "historyFailure", "historyToBeReleased", "historyReleasing",
                               "historyReleaseFailed",
                               // the testnet check that could not be made
-                              "t4CheckFailed"};
+                              "t4CheckFailed",
+                              // the node configuration rebuilt after damage
+                              "nodeConfigRepaired"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());
