@@ -12,13 +12,18 @@ Devnet::Devnet(uint64_t seed, std::filesystem::path dataDir) : state(seed, std::
         std::lock_guard lock(state.mutex);
         state.load();
     }
-    // Slow and hanging answers must not starve the others: give the server plenty of workers.
-    _server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // The server keeps a connection on one worker until it closes, so the workers bound the
+    // clients served at once: 200 clients together and hanging answers besides. A fixed bound:
+    // a flood of connections waits in the queue instead of making threads without end.
+    _server.new_task_queue = [] { return new httplib::ThreadPool(256); };
     setMaxUpload(state.maxUploadBytes);
     _server.set_read_timeout(10, 0);
     _server.set_write_timeout(10, 0);
-    _server.set_keep_alive_max_count(1000);
-    _server.set_keep_alive_timeout(1); // idle connections must not hold up a stop for long
+    // A connection gives its worker back after 50 requests or an idle second, so a client
+    // beyond the workers waits for a short turn rather than another client's whole session
+    // (and idle connections do not hold up a stop for long).
+    _server.set_keep_alive_max_count(50);
+    _server.set_keep_alive_timeout(1);
     faults.install(_server);
     _server.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
         if (res.body.empty() && res.status == 404)

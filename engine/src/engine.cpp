@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "json_limits.h"
+
 #include <map>
 
 namespace nodecore {
@@ -28,9 +30,10 @@ std::int64_t integerParam(const ojson &params, const char *key) {
     const auto it = params.find(key);
     if (it == params.end())
         throw BadParam{std::string("missing parameter \"") + key + "\""};
-    if (!it->is_number_integer())
+    const auto number = it->is_number_integer() ? wholeNumber<std::int64_t>(*it) : std::nullopt;
+    if (!number)
         throw BadParam{std::string("parameter \"") + key + "\" must be a whole number"};
-    return it->get<std::int64_t>();
+    return *number;
 }
 
 Engine &Engine::instance() {
@@ -63,7 +66,7 @@ std::string Engine::call(const char *request) {
     try {
         if (request == nullptr)
             return render(fail(RequestInvalid, "request is null"));
-        const ojson envelope = ojson::parse(request, nullptr, false);
+        const ojson envelope = parseOutsideJson<ojson>(request);
         if (envelope.is_discarded() || !envelope.is_object())
             return render(fail(RequestInvalid, "request is not a JSON object"));
         const auto methodIt = envelope.find("method");
@@ -77,7 +80,7 @@ std::string Engine::call(const char *request) {
                 return render(fail(RequestInvalid, "\"JSONParams\" must be a JSON text"));
             const std::string text = pit->get<std::string>();
             if (!text.empty()) {
-                params = ojson::parse(text, nullptr, false);
+                params = parseOutsideJson<ojson>(text);
                 if (params.is_discarded() || !params.is_object())
                     return render(fail(RequestInvalid, "\"JSONParams\" is not the text of a JSON object"));
             }

@@ -1,6 +1,7 @@
 #include "free_up.h"
 
 #include "codes.h"
+#include "json_limits.h"
 #include "node_runtime.h"
 #include "session.h"
 
@@ -65,7 +66,7 @@ Outcome FreeUp::state(std::int64_t &nextTime) {
         return {FreeUpDiskInProgress, inProgressText};
     nextTime = 0;
     if (r.data.contains("next_time") && r.data["next_time"].is_number_integer())
-        nextTime = r.data["next_time"].get<std::int64_t>();
+        nextTime = wholeNumber<std::int64_t>(r.data["next_time"]).value_or(0);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "json_limits.h"
 #include "paths.h"
 
 #include "throttle.h"
@@ -215,7 +216,7 @@ ApiResult toApiResult(const HttpResult &http) {
         out.msg = http.error;
         return out;
     }
-    const nlohmann::json reply = nlohmann::json::parse(http.body, nullptr, false);
+    const nlohmann::json reply = parseOutsideJson(http.body);
     if (reply.is_object()) {
         if (const auto e = reply.find("err"); e != reply.end() && e->is_number_integer())
             out.err = e->get<int>();

@@ -1,6 +1,7 @@
 #include "node_runtime.h"
 
 #include "atomic_file.h"
+#include "json_limits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,7 @@ void NodeRuntime::applyLimits() {
     downMeter.setUsed(0);
     std::string text;
     if (readFile(repo / netflowFile, text)) {
-        const nlohmann::json counts = nlohmann::json::parse(text, nullptr, false);
+        const nlohmann::json counts = parseOutsideJson(text);
         // Counts of an earlier period are not carried over; a file without a period (kept
         // before periods were recorded) counts for the current one.
         const bool current =

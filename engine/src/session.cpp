@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "content_tasks.h"
+#include "json_limits.h"
 #include "node_runtime.h"
 
 namespace nodecore {
@@ -173,8 +174,9 @@ bool Session::registerNode() {
     _status.nodeId = nodeId;
     _areaId = areaId;
     _session = session;
-    if (reg.data.contains("heartbeat_s") && reg.data["heartbeat_s"].is_number_integer())
-        _heartbeatSeconds = std::max(1, reg.data["heartbeat_s"].get<int>());
+    if (const auto it = reg.data.find("heartbeat_s"); it != reg.data.end())
+        if (const auto seconds = wholeNumber<int>(*it))
+            _heartbeatSeconds = std::max(1, *seconds);
     return true;
 }
 
@@ -219,8 +221,9 @@ bool Session::heartbeat() {
             _status.online = online;
             _status.errMsg.clear();
             _failures = 0;
-            if (r.data.contains("heartbeat_s") && r.data["heartbeat_s"].is_number_integer())
-                _heartbeatSeconds = std::max(1, r.data["heartbeat_s"].get<int>());
+            if (const auto it = r.data.find("heartbeat_s"); it != r.data.end())
+                if (const auto seconds = wholeNumber<int>(*it))
+                    _heartbeatSeconds = std::max(1, *seconds);
         }
         if (online && !wasOnline)
             _rt.log->info("node online");
@@ -267,7 +270,7 @@ void Session::handleOrders(const nlohmann::json &data) {
         for (const auto &f : *fetches) {
             FetchOrder order{textOf(f, "cid"), 0, textOf(f, "sha256"), textOf(f, "url")};
             if (f.is_object() && f.contains("size") && f["size"].is_number_unsigned())
-                order.size = f["size"].get<std::uint64_t>();
+                order.size = wholeNumber<std::uint64_t>(f["size"]).value_or(0);
             if (order.cid.empty() || _rt.store.has(order.cid))
                 continue;
             // What cannot fit within the contributed size or the traffic cap is not fetched.

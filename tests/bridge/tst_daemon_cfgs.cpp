@@ -26,6 +26,8 @@ private slots:
     void cleanupTestCase() { qunsetenv("HALVO_ASSETS_DIR"); }
 
     void parseKeepsDocumentOrderAndRendersBack();
+    void renderedTextReadsBackTheSame_data();
+    void renderedTextReadsBackTheSame();
     void toStringMasksTheToken();
     void accessorsReadAndWriteTheirKeys();
     void accessorsFailOnMissingOrMistypedValues();
@@ -37,6 +39,8 @@ private slots:
 
     void loadWithoutNodeFileEqualsTheAsset();
     void loadMergesTheNodeFile();
+    void damagedNodeFileIsKeptAsideAndRebuilt_data();
+    void damagedNodeFileIsKeptAsideAndRebuilt();
     void failedLoadsLeaveTheEmptyConfiguration_data();
     void failedLoadsLeaveTheEmptyConfiguration();
 
@@ -170,6 +174,45 @@ deep = 3
     QVERIFY(QString::fromStdString(rendered).startsWith(QStringLiteral("[Zeta]\nb = ")));
 
     QVERIFY_THROWS_EXCEPTION(BridgeError, KvMap::parse("[broken\nx = 1"));
+}
+
+void TestDaemonCfgs::renderedTextReadsBackTheSame_data() {
+    QTest::addColumn<QByteArray>("doc");
+    // Keys and texts are written with TOML's escapes in the documents, so the tests hold no
+    // raw control characters.
+    QTest::newRow("tab in a key of a nested table") << QByteArray(R"([S]
+n = { "a\tb" = 1 }
+)");
+    QTest::newRow("tab in a key of a sub-table") << QByteArray("[S.sub]\n\"x\\ty\" = \"v\"\n");
+    QTest::newRow("tab in a key and a text") << QByteArray(R"([S]
+"k\tk" = "v\tv"
+)");
+    QTest::newRow("tab in a section name") << QByteArray(R"(["S\tT"]
+k = 1
+)");
+    QTest::newRow("newline, quote, backslash in nested keys") << QByteArray(R"([S]
+n = { "l\nm" = { "q\"\\" = [ { "\u0001" = "\u007f" } ] } }
+)");
+    QTest::newRow("empty and unicode keys") << QByteArray(R"([S]
+"" = 1
+"节点" = { "ключ" = "é\t" }
+)");
+}
+
+void TestDaemonCfgs::renderedTextReadsBackTheSame() {
+    QFETCH(QByteArray, doc);
+    const toml::table original = toml::parse(doc.toStdString());
+    const std::string rendered = KvMap::parse(doc.toStdString()).toToml();
+    toml::table back;
+    try {
+        back = toml::parse(rendered);
+    } catch (const toml::parse_error &error) {
+        QFAIL(qPrintable(
+            QStringLiteral("not TOML: %1\n%2")
+                .arg(QString::fromUtf8(error.description().data(), qsizetype(error.description().size())),
+                     QString::fromStdString(rendered))));
+    }
+    QVERIFY2(back == original, rendered.c_str());
 }
 
 void TestDaemonCfgs::toStringMasksTheToken() {
@@ -374,12 +417,71 @@ Token = "eyJub2RlX2lkIjoibjEiLCJhcmVhX2lkIjoiYTEifQ=="
     QCOMPARE(keysOf(back, "Storage"), (QStringList{"Path", "StorageGB", "Custom"}));
 }
 
+void TestDaemonCfgs::damagedNodeFileIsKeptAsideAndRebuilt_data() {
+    const QByteArray token = encodeToken(R"({"node_id":"n1","area_id":"a1"})").toUtf8();
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QString>("id");       // the node id the rebuilt configuration holds
+    QTest::addColumn<QString>("locator");  // its access point
+    QTest::addColumn<qint64>("storageGb"); // its storage size
+    const QByteArray whole =
+        "[Network]\nLocatorURL = \"http://127.0.0.1:3/chosen\"\n[Storage]\nStorageGB = 80\n"
+        "[Basic]\nToken = \"" +
+        token + "\"\n[CPU]\nCores = 8\n";
+    QTest::newRow("truncated") << whole.left(whole.indexOf("Cores") + 3) << "n1"
+                               << "http://127.0.0.1:3/chosen" << qint64(80);
+    QTest::newRow("cut in the middle of a text") << whole.left(whole.indexOf("chosen")) << ""
+                                                 << "http://127.0.0.1:1/locator" << qint64(64);
+    QTest::newRow("garbage") << QByteArray("\x00\x01\xfe garbage ]]] = = [[", 22) << ""
+                             << "http://127.0.0.1:1/locator" << qint64(64);
+    QTest::newRow("garbage around a token")
+        << QByteArray("%%%%\n[Basi\nToken = \"" + token + "\"\n\xff\xfe[[[") << "n1"
+        << "http://127.0.0.1:1/locator" << qint64(64);
+    QTest::newRow("no section Network")
+        << QByteArray("[Storage]\nStorageGB = 80\n[Basic]\nToken = \"" + token + "\"\n") << "n1"
+        << "http://127.0.0.1:1/locator" << qint64(80);
+    QTest::newRow("not UTF-8 in one line")
+        << QByteArray("[Basic]\nToken = \"" + token + "\"\nName = \"\xff\"\n[Network]\nLocatorURL = \"u\"\n")
+        << "n1"
+        << "u" << qint64(64);
+}
+
+void TestDaemonCfgs::damagedNodeFileIsKeptAsideAndRebuilt() {
+    QFETCH(QByteArray, user);
+    QFETCH(QString, id);
+    QFETCH(QString, locator);
+    QFETCH(qint64, storageGb);
+    writeFile(nodeConfigPath(), user);
+    QFile::remove(nodeConfigPath() + ".damaged");
+
+    ScriptedEngine engine;
+    IsolateCallAgent agent(ScriptedEngine::path());
+    NativeL2 native(&agent);
+    DaemonBridge bridge(native);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the node configuration was damaged"));
+    runTask(bridge.loadDaemonConfig());
+
+    // Start has what it needs: every section, the access point, the token when it could be read.
+    DaemonCfgs &cfgs = bridge.cfgs();
+    QCOMPARE(sectionsOf(cfgs.kvMap),
+             (QStringList{"Network", "Bandwidth", "Netflow", "Storage", "Memory", "CPU", "Basic"}));
+    QCOMPARE(cfgs.locatorURL(), locator);
+    QCOMPARE(cfgs.id(), id);
+    QCOMPARE(cfgs.storageGb(), storageGb);
+    // The damaged file is kept beside the rebuilt one, which reads back as the configuration.
+    QCOMPARE(readAll(nodeConfigPath() + ".damaged"), user);
+    QCOMPARE(DaemonCfgs(KvMap::parseFile(nodeConfigPath())).kvMap.toToml(), cfgs.kvMap.toToml());
+    // The member is told once; the next load finds nothing to repair.
+    QVERIFY(bridge.takeConfigRepairNotice());
+    QVERIFY(!bridge.takeConfigRepairNotice());
+    runTask(bridge.loadDaemonConfig());
+    QVERIFY(!bridge.takeConfigRepairNotice());
+    QCOMPARE(bridge.cfgs().id(), id);
+    QCOMPARE(engine.requestCount(), 0);
+}
+
 void TestDaemonCfgs::failedLoadsLeaveTheEmptyConfiguration_data() {
     QTest::addColumn<QByteArray>("asset");
     QTest::addColumn<QByteArray>("user");
-    QTest::newRow("node file not TOML") << QByteArray(defaultsToml) << QByteArray("[Storage\nPath = ");
-    QTest::newRow("node file not UTF-8")
-        << QByteArray(defaultsToml) << QByteArray("[Basic]\nToken = \"\xff\"\n");
     QTest::newRow("section the defaults lack")
         << QByteArray("[Network]\nLocatorURL = \"x\"\n") << QByteArray("[CPU]\nCores = 4\n");
     QTest::newRow("asset not TOML") << QByteArray("[[[") << QByteArray();

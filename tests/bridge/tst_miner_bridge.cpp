@@ -55,6 +55,8 @@ class TestMinerBridge : public QObject {
 private slots:
     void shortMonthIsPadded();
     void longMonthIsNotPadded();
+    void sinceOnlyWhenItFits_data();
+    void sinceOnlyWhenItFits();
     void epochToken();
     void accountNotifiesOnChange();
     void failedReplyChangesNothing();
@@ -102,6 +104,23 @@ void TestMinerBridge::longMonthIsNotPadded() {
     QCOMPARE(info.monthIncome, 32.0 * 33 / 2);
     QCOMPARE(incomeNotes, 1);
     QCOMPARE(chartNotes, 1);
+}
+
+void TestMinerBridge::sinceOnlyWhenItFits_data() {
+    QTest::addColumn<double>("since");
+    QTest::addColumn<qint64>("kept");
+    QTest::newRow("seconds") << 1700000000.0 << qint64(1700000000);
+    QTest::newRow("fraction cut") << 12.75 << qint64(12);
+    QTest::newRow("1e300") << 1e300 << qint64(0);
+    QTest::newRow("-1e300") << -1e300 << qint64(0);
+    QTest::newRow("2^63") << 9223372036854775808.0 << qint64(0);
+}
+
+void TestMinerBridge::sinceOnlyWhenItFits() {
+    QFETCH(double, since);
+    QFETCH(qint64, kept);
+    MinerInfo info(&fixedNow);
+    QCOMPARE(info.updateFromJSON(reply({{"since", since}})), kept);
 }
 
 void TestMinerBridge::epochToken() {

@@ -1,9 +1,12 @@
 // The engine's parts on their own: the token written into config.toml, the content store's
-// capacity, the traffic limits and the log's time stamps.
+// capacity, the traffic limits, the log's time stamps, the repository's lock and the bounds on
+// a server's reply.
 #include "codes.h"
 #include "content_store.h"
 #include "daemon.h"
 #include "edge_log.h"
+#include "http_client.h"
+#include "json_limits.h"
 #include "node_config.h"
 #include "repo_lock.h"
 #include "throttle.h"
@@ -19,7 +22,9 @@
 #include <sodium.h>
 #include <toml++/toml.h>
 
+#include <climits>
 #include <fstream>
+#include <limits>
 
 #include <csignal>
 #include <fcntl.h>
@@ -62,6 +67,10 @@ private slots:
     void logTimestampIsIso8601WithOffset();
     void twoNodesNeverShareARepository();
     void lockOfAKilledProcessDoesNotBlock();
+    void replyBoundsDecideWhatIsKept_data();
+    void replyBoundsDecideWhatIsKept();
+    void replyNumbersOutOfRangeAreNotTaken_data();
+    void replyNumbersOutOfRangeAreNotTaken();
 
 private:
     QTemporaryDir _dir;
@@ -254,6 +263,15 @@ DaemonParams paramsFor(const QString &dir) {
                         QDir(dir).filePath("edge.log").toStdString(), "http://127.0.0.1:1/ap/nowhere"};
 }
 
+std::string nested(int depth, const std::string &inner = "1") {
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
+}
+
+std::string replyWithData(const std::string &data) {
+    return R"({"code":0,"data":)" + data + "}";
+}
+
 } // namespace
 
 void TestEngineParts::twoNodesNeverShareARepository() {
@@ -311,6 +329,79 @@ void TestEngineParts::lockOfAKilledProcessDoesNotBlock() {
     QVERIFY(QFile::exists(QString::fromStdString(lockPath)));
     QCOMPARE(daemon.start(params).code, Ok);
     QCOMPARE(daemon.stop().code, Ok);
+}
+
+void TestEngineParts::replyBoundsDecideWhatIsKept_data() {
+    QTest::addColumn<std::string>("body");
+    QTest::addColumn<bool>("kept");
+    // The reply itself is one level; its data may nest 1 023 more.
+    QTest::newRow("data 1 023 deep") << replyWithData(nested(1023)) << true;
+    QTest::newRow("data 1 024 deep") << replyWithData(nested(1024)) << false;
+    QTest::newRow("data 100 000 deep") << replyWithData(nested(100000)) << false;
+    QTest::newRow("objects 100 000 deep") << replyWithData([] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += R"({"a":)";
+        return text + "1" + std::string(100000, '}');
+    }()) << false;
+    QTest::newRow("brackets inside texts do not count")
+        << replyWithData(R"({"t":")" + std::string(5000, '[') + R"(\"[{"})") << true;
+    QTest::newRow("a million values") << replyWithData("[" + [] {
+        std::string text = "1";
+        for (int i = 1; i < 1000000; ++i)
+            text += ",1";
+        return text;
+    }() + "]") << false;
+    QTest::newRow("a hundred thousand values") << replyWithData("[" + [] {
+        std::string text = "1";
+        for (int i = 1; i < 100000; ++i)
+            text += ",1";
+        return text;
+    }() + "]") << true;
+}
+
+void TestEngineParts::replyBoundsDecideWhatIsKept() {
+    QFETCH(std::string, body);
+    QFETCH(bool, kept);
+    const ApiResult result = toApiResult(HttpResult{200, body, {}, 0});
+    QCOMPARE(result.ok, kept);
+    if (kept) {
+        // What is kept can be copied, compared and written back like any value.
+        const nlohmann::json copy = result.data;
+        QVERIFY(copy == result.data);
+        QVERIFY(!copy.dump().empty());
+    } else {
+        QVERIFY(!result.msg.empty());
+    }
+}
+
+void TestEngineParts::replyNumbersOutOfRangeAreNotTaken_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("small") << std::string("42") << true << qint64(42);
+    QTest::newRow("negative") << std::string("-7") << true << qint64(-7);
+    QTest::newRow("largest") << std::string("9223372036854775807") << true
+                             << std::numeric_limits<qint64>::max();
+    QTest::newRow("unsigned past the largest") << std::string("18446744073709551615") << false << qint64(0);
+    QTest::newRow("1e300") << std::string("1e300") << false << qint64(0);
+    QTest::newRow("-1e300") << std::string("-1e300") << false << qint64(0);
+    QTest::newRow("whole float") << std::string("3.0") << true << qint64(3);
+    QTest::newRow("fraction") << std::string("2.5") << false << qint64(0);
+    QTest::newRow("text") << std::string("\"5\"") << false << qint64(0);
+}
+
+void TestEngineParts::replyNumbersOutOfRangeAreNotTaken() {
+    QFETCH(std::string, text);
+    QFETCH(bool, taken);
+    QFETCH(qint64, value);
+    const auto number = wholeNumber<std::int64_t>(nlohmann::json::parse(text));
+    QCOMPARE(number.has_value(), taken);
+    if (taken)
+        QCOMPARE(qint64(*number), value);
+    // Narrower types take only what fits them.
+    const auto narrow = wholeNumber<int>(nlohmann::json::parse(text));
+    QCOMPARE(narrow.has_value(), taken && value >= INT_MIN && value <= INT_MAX);
 }
 
 QTEST_GUILESS_MAIN(TestEngineParts)

@@ -1,6 +1,7 @@
 // What the web layer reads out of answers without a server: the public-IP extraction of both
 // lookups, the character sets of reply bodies, the fixed-address table and its overrides, the
-// report body's key order and the small file store of the documents folder.
+// report body's key order, the small file store of the documents folder, and the bounds on a
+// reply's values and the numbers taken from it.
 #include "http/ClientAddresses.h"
 #include "http/DeviceInfoUtilIp.h"
 #include "http/FileStorageHelper.h"
@@ -19,10 +20,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 class TestHttpParsing : public QObject {
     Q_OBJECT
 
 private slots:
+    void replyBounds_data();
+    void replyBounds();
+    void bigReplyParsesInBoundedMemory();
     void extractIp_data();
     void extractIp();
     void randomLookupAnswer_data();
@@ -42,6 +48,64 @@ private slots:
     void langFollowsTheLocale();
 };
 
+namespace {
+
+QString listOf(qsizetype values) {
+    QString text = QStringLiteral("1");
+    text.reserve(values * 2);
+    for (qsizetype i = 1; i < values; ++i)
+        text += QStringLiteral(",1");
+    return QStringLiteral(R"({"code":0,"data":[)") + text + QStringLiteral("]}");
+}
+
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+void TestHttpParsing::replyBounds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("parsed");
+    const qsizetype limit = HTTPClientHelper::Limits().maxReplyValues;
+    // Counted: one, and one for each opening and separator; the reply around the list adds five.
+    QTest::newRow("values at the bound") << listOf(limit - 5) << true;
+    QTest::newRow("one value past the bound") << listOf(limit - 4) << false;
+    QTest::newRow("long texts are one value each")
+        << QStringLiteral(R"({"a":")") + QString(1 << 20, QLatin1Char(',')) + QStringLiteral(R"("})") << true;
+    QTest::newRow("1 024 deep") << QStringLiteral(R"({"a":)") + QString(1023, QLatin1Char('[')) +
+                                       QString(1023, QLatin1Char(']')) + QStringLiteral("}")
+                                << true;
+    QTest::newRow("1 025 deep") << QStringLiteral(R"({"a":)") + QString(1024, QLatin1Char('[')) +
+                                       QString(1024, QLatin1Char(']')) + QStringLiteral("}")
+                                << false;
+}
+
+void TestHttpParsing::replyBounds() {
+    QFETCH(QString, text);
+    QFETCH(bool, parsed);
+    QString error;
+    const auto object =
+        HTTPClientHelper::parseObject(text, HTTPClientHelper::Limits().maxReplyValues, &error);
+    QCOMPARE(object.has_value(), parsed);
+    QCOMPARE(error.isEmpty(), parsed);
+}
+
+void TestHttpParsing::bigReplyParsesInBoundedMemory() {
+    // A reply of 15 MiB, under the byte cap: [1,1,1,… Parsed whole it would take some 300 MB.
+    const QString text = listOf(15 * 1024 * 1024 / 2);
+    const long before = peakResidentKb();
+    QString error;
+    const auto object =
+        HTTPClientHelper::parseObject(text, HTTPClientHelper::Limits().maxReplyValues, &error);
+    const long growth = peakResidentKb() - before;
+    QVERIFY(!object);
+    QVERIFY2(error.contains(QStringLiteral("values")), qPrintable(error));
+    QVERIFY2(growth < 32 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(growth)));
+}
+
 void TestHttpParsing::extractIp_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("found");
@@ -54,6 +118,11 @@ void TestHttpParsing::extractIp_data() {
     QTest::newRow("data.ip") << R"({"code": 0, "data": {"ip": "4.4.4.4"}})" << true << "4.4.4.4";
     QTest::newRow("empty text is an answer") << R"({"ip": ""})" << true << "";
     QTest::newRow("number as text") << R"({"ip": 12})" << true << "12";
+    QTest::newRow("number beyond any integer") << R"({"ip": 1e300})" << true << "1.0000000000000001e+300";
+    QTest::newRow("number just past the integers")
+        << R"({"ip": 9223372036854775808})" << true << "9.2233720368547758e+18";
+    QTest::newRow("largest whole number")
+        << R"({"ip": -9223372036854775808})" << true << "-9223372036854775808";
     QTest::newRow("none of the keys, no pattern search")
         << R"({"origin": "8.8.8.8", "note": "1.1.1.1"})" << false << "";
     QTest::newRow("data not an object") << R"({"data": "8.8.8.8"})" << false << "";

@@ -71,7 +71,9 @@ private slots:
                               "resumeEarning", "resumeEarningDes", "desktopNotifications", "desktopNotificationsDes",
                               "notifyOfflineTitle", "notifyOfflineBody", "notifyOnlineTitle", "notifyOnlineBody",
                               "notifyVersionTitle", "notifyVersionBody", "notifyBoundTitle", "notifyBoundBody",
-                              "trayStopped", "trayReconnecting", "trayOnline", "trayTooltip"};
+                              "trayStopped", "trayReconnecting", "trayOnline", "trayTooltip",
+                              // the node configuration rebuilt after damage
+                              "nodeConfigRepaired"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

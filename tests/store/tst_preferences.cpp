@@ -1,6 +1,7 @@
 // The preferences store: texts and booleans kept across a reopen, a damaged file refused, a
 // failed write reported to the caller, and start-up replacing a damaged file and saying so in
-// "app_log.txt"; the "Lang" header following the language even when start-up ends early.
+// "app_log.txt", a mistyped key left out alone with a note that outlives the clearing of the
+// log; the "Lang" header following the language even when start-up ends early.
 #include "http/HTTPService.h"
 #include "logs/FileUtils.h"
 #include "logs/FolderUtils.h"
@@ -43,6 +44,9 @@ private slots:
     void failedWriteReachesTheCaller();
     void startUpReplacesADamagedFileAndLogsIt();
     void startUpWithAGoodFileKeepsIt();
+    void mistypedKeysAreDroppedAlone_data();
+    void mistypedKeysAreDroppedAlone();
+    void startUpKeepsTheNoteOfADroppedKey();
     void langFollowsTheLanguageWhenReopeningFails();
 
 private:
@@ -110,8 +114,6 @@ void TestPreferences::damagedFileFailsInit_data() {
     QTest::newRow("not JSON") << QByteArray("{\"langCode\": \"zh\"");
     QTest::newRow("binary") << QByteArray("\x00\xff\x10garbage", 10);
     QTest::newRow("array") << QByteArray("[\"zh\"]");
-    QTest::newRow("number value") << QByteArray("{\"langCode\": 3}");
-    QTest::newRow("nested value") << QByteArray("{\"langCode\": {\"a\": 1}}");
     QTest::newRow("empty file") << QByteArray();
 }
 
@@ -163,6 +165,52 @@ void TestPreferences::startUpWithAGoodFileKeepsIt() {
     QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), QStringLiteral("zh"));
     QTRY_VERIFY(appLog().contains(QStringLiteral("[BeforeCommand]:init sp complete\n")));
     QVERIFY(!appLog().contains(QStringLiteral("error")));
+}
+
+void TestPreferences::mistypedKeysAreDroppedAlone_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::newRow("number") << QByteArray(R"({"openT41":true,"lang":5,"langCode":"zh"})")
+                            << QStringList{"lang"};
+    QTest::newRow("object") << QByteArray(R"({"lang":{"a":1},"openT41":true,"langCode":"zh"})")
+                            << QStringList{"lang"};
+    QTest::newRow("null and list") << QByteArray(R"({"a":null,"openT41":true,"b":[1],"langCode":"zh"})")
+                                   << QStringList{"a", "b"};
+}
+
+void TestPreferences::mistypedKeysAreDroppedAlone() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, dropped);
+    write(PreferencesStore::defaultPath(), content);
+    PreferencesHelper::init();
+    QStringList left = PreferencesHelper::prefs()->droppedKeys();
+    left.sort();
+    QCOMPARE(left, dropped);
+    QCOMPARE(PreferencesHelper::getBool(QStringLiteral("openT41")), true);
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), QStringLiteral("zh"));
+    for (const QString &key : dropped)
+        QVERIFY(!PreferencesHelper::prefs()->containsKey(key));
+
+    // The next change writes the file without the dropped keys and with the rest.
+    QCoro::waitFor(PreferencesHelper::setString(QStringLiteral("userCode"), QStringLiteral("u")));
+    PreferencesHelper::close();
+    PreferencesHelper::init();
+    QVERIFY(PreferencesHelper::prefs()->droppedKeys().isEmpty());
+    QCOMPARE(PreferencesHelper::getBool(QStringLiteral("openT41")), true);
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), QStringLiteral("zh"));
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userCode")), QStringLiteral("u"));
+}
+
+void TestPreferences::startUpKeepsTheNoteOfADroppedKey() {
+    write(PreferencesStore::defaultPath(), R"({"openT41":true,"lang":5})");
+    LaunchBeforeCommand::setUp();
+    QVERIFY(QFile::exists(PreferencesStore::defaultPath()));
+    QCOMPARE(PreferencesHelper::getBool(QStringLiteral("openT41")), true);
+    QTRY_VERIFY(appLog().contains(QStringLiteral("left out lang")));
+    // The home page clears the log at its first showing; the note stays.
+    QCoro::waitFor(FileUtils::instance().deleteLogFile());
+    const QString log = appLog();
+    QVERIFY2(log.contains(QStringLiteral("left out lang")), qPrintable(log));
 }
 
 void TestPreferences::langFollowsTheLanguageWhenReopeningFails() {

@@ -20,6 +20,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <optional>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -138,8 +141,24 @@ QCoro::Task<> DaemonBridge::loadDaemonConfig() {
         KvMap defaults = KvMap::parseFile(copy);
         const QString userPath = QDir(edgeHomeDir()).filePath(QStringLiteral("config.toml"));
         if (QFileInfo::exists(userPath)) {
-            const KvMap user = KvMap::parseFile(userPath);
-            DaemonCfgs::mergeToml(defaults, user);
+            std::optional<KvMap> user;
+            QString damage;
+            try {
+                user = KvMap::parseFile(userPath);
+                if (!user->contains("Network"))
+                    damage = QStringLiteral("the configuration has no section Network");
+            } catch (const BridgeError &error) {
+                damage = QString::fromUtf8(error.what());
+            }
+            if (!damage.isEmpty()) {
+                // Kept from the node's file: the default configuration, then what of the
+                // damaged file can still be read (its token above all).
+                _repairNodeConfig(userPath, damage, defaults);
+                _configRepaired = true;
+                emit configRepaired();
+            } else {
+                DaemonCfgs::mergeToml(defaults, *user);
+            }
         }
         _cfgs = std::make_shared<DaemonCfgs>(std::move(defaults));
         qDebug().noquote().nospace() << "loadDaemonConfig:" << _cfgs->toString();
@@ -149,6 +168,31 @@ QCoro::Task<> DaemonBridge::loadDaemonConfig() {
         _cfgs = std::make_shared<DaemonCfgs>();
     }
     co_return;
+}
+
+void DaemonBridge::_repairNodeConfig(const QString &path, const QString &damage, KvMap &defaults) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BridgeError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const KvMap kept = DaemonCfgs::salvage(std::string_view(bytes.constData(), size_t(bytes.size())));
+    DaemonCfgs::mergeToml(defaults, kept);
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        throw BridgeError(QStringLiteral("cannot move the damaged %1 aside").arg(path));
+    const std::string text = defaults.toToml();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
+        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    qCWarning(lcDaemonBridge).noquote()
+        << "the node configuration was damaged (" + damage + "); rebuilt, the damaged file kept as" << aside;
+}
+
+bool DaemonBridge::takeConfigRepairNotice() {
+    return std::exchange(_configRepaired, false);
 }
 
 QCoro::Task<> DaemonBridge::init() {

@@ -61,6 +61,9 @@ public:
     // Copies the asset, lays the node's own configuration over it and replaces `cfgs`. A
     // failure leaves the empty configuration.
     QCoro::Task<> loadDaemonConfig();
+    // True once after a load found the node's own configuration damaged: the file was kept
+    // beside it as "config.toml.damaged" and rebuilt from the asset and what could be read.
+    bool takeConfigRepairNotice();
 
     QCoro::Task<DaemonRunResult> startDaemon();
     QCoro::Task<DaemonRunResult> stopDaemon();
@@ -90,6 +93,10 @@ public:
     bool running = false;
     bool online = false;
 
+signals:
+    // A load rebuilt a damaged node configuration (see takeConfigRepairNotice).
+    void configRepaired();
+
 private:
     QCoro::Task<QString> _retryJsonCall(QString request, int count);
     QCoro::Task<bool> _verifyDaemonRunning();
@@ -97,12 +104,14 @@ private:
     QCoro::Task<> _checkEdgeExeState();
     QCoro::Task<> _setConfig();
     QCoro::Task<QJsonObject> _decodedCall(QString request);
+    void _repairNodeConfig(const QString &path, const QString &damage, KvMap &defaults);
 
     NativeL2 &_native;
     EdgeStateHook *_hook = nullptr;
     std::shared_ptr<DaemonCfgs> _cfgs;
     QTimer *_stateTimer = nullptr;
     bool _isChecking = false;
+    bool _configRepaired = false;
     std::chrono::milliseconds _retryDelay{1000};
     std::chrono::milliseconds _statePollInterval{5000};
 };

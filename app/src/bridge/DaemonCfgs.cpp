@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -198,4 +200,57 @@ QString DaemonCfgs::toString() const {
            _version + QStringLiteral(", _id: ") + _id + QStringLiteral(", _areaID: ") + _areaID +
            QStringLiteral(", _saveLog: ") + (_saveLog ? QStringLiteral("true") : QStringLiteral("false")) +
            QLatin1Char('}');
+}
+
+KvMap DaemonCfgs::salvage(std::string_view text) {
+    KvMap out;
+    std::string section;
+    std::string token;
+    static const QRegularExpression tokenLine(
+        QStringLiteral(R"re(^\s*Token\s*=\s*"([A-Za-z0-9+/=_-]+)"\s*(#.*)?$)re"));
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string line(text.substr(start, end - start));
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') {
+            // A header: a section of its own when it reads as one plain table; the keys under a
+            // header that cannot be read (or names a sub-table) are not placed anywhere.
+            section.clear();
+            try {
+                const toml::table header = toml::parse(line);
+                if (header.size() == 1 && header.cbegin()->second.is_table() &&
+                    header.cbegin()->second.as_table()->empty())
+                    section = std::string(header.cbegin()->first.str());
+            } catch (const toml::parse_error &) {
+            }
+            continue;
+        }
+        if (const auto match = tokenLine.match(QString::fromStdString(line)); match.hasMatch()) {
+            try {
+                decodeToken(match.captured(1));
+                token = match.captured(1).toStdString();
+            } catch (const std::exception &) {
+            }
+        }
+        if (section.empty())
+            continue;
+        try {
+            const toml::table entry = toml::parse(line);
+            TomlSection &target = out.addSection(section);
+            for (auto &&[key, value] : entry)
+                target.set(std::string(key.str()), value);
+        } catch (const toml::parse_error &) {
+        }
+    }
+    if (!token.empty()) {
+        TomlSection &basic = out.addSection("Basic");
+        if (const toml::node *kept = basic.find("Token");
+            kept == nullptr || !kept->is_string() || (**kept->as_string()).empty())
+            basic.set("Token", toml::value<std::string>(token));
+    }
+    return out;
 }

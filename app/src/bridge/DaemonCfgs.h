@@ -26,6 +26,10 @@ public:
 
     // Base64 text of a UTF-8 JSON object; fails with a BridgeError at whichever step breaks.
     static QJsonObject decodeToken(const QString &token);
+    // What can still be read of a damaged configuration text: each section header and each
+    // one-line "key = value" that is TOML on its own, under the section above it. A node token
+    // found anywhere ("Token = \"…\"" that decodes) lands in Basic even when its header is lost.
+    static KvMap salvage(std::string_view text);
 
     QString token() const;
     QString webServerURL() const;

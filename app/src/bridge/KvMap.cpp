@@ -29,18 +29,6 @@ std::vector<std::pair<const toml::key *, const toml::node *>> inDocumentOrder(co
     return items;
 }
 
-// Tables nested in a value are written inline, so a section's keys stay on their own lines.
-void makeInline(toml::node &node) {
-    if (auto *table = node.as_table()) {
-        table->is_inline(true);
-        for (auto &&[key, child] : *table)
-            makeInline(child);
-    } else if (auto *array = node.as_array()) {
-        for (auto &child : *array)
-            makeInline(child);
-    }
-}
-
 } // namespace
 
 KvMap KvMap::parse(std::string_view text, const std::string &sourceName) {
@@ -110,15 +98,31 @@ std::string KvMap::renderKey(const std::string &key) {
 }
 
 std::string KvMap::renderValue(const toml::node &node) {
-    std::ostringstream out;
-    if (node.is_table() || node.is_array()) {
-        auto copy = TomlSection::copyOf(node);
-        auto &writable = const_cast<toml::node &>(*copy); // our own fresh copy
-        makeInline(writable);
-        out << toml::toml_formatter(writable, valueFlags);
-    } else {
-        out << toml::toml_formatter(node, valueFlags);
+    // Tables nested in a value are written inline, so a section's keys stay on their own lines.
+    // Their keys go through renderKey like a section's own: the library's writer leaves a key
+    // holding a tab, a line break or an apostrophe bare, which no reader accepts. The depth is
+    // bounded by the TOML reader's own limit on nesting.
+    if (const toml::table *table = node.as_table()) {
+        if (table->empty())
+            return "{}";
+        std::string out = "{ ";
+        bool first = true;
+        for (const auto &[key, child] : inDocumentOrder(*table)) {
+            out += (first ? "" : ", ") + renderKey(std::string(key->str())) + " = " + renderValue(*child);
+            first = false;
+        }
+        return out + " }";
     }
+    if (const toml::array *array = node.as_array()) {
+        if (array->empty())
+            return "[]";
+        std::string out = "[ ";
+        for (size_t i = 0; i < array->size(); ++i)
+            out += (i == 0 ? "" : ", ") + renderValue(*array->get(i));
+        return out + " ]";
+    }
+    std::ostringstream out;
+    out << toml::toml_formatter(node, valueFlags);
     return out.str();
 }
 

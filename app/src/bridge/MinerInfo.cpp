@@ -1,6 +1,7 @@
 #include "bridge/MinerInfo.h"
 
 #include "bridge/TimeManager.h"
+#include "core/JsonNumbers.h"
 #include "logs/LogCategories.h"
 
 #include <QDate>
@@ -188,5 +189,5 @@ qint64 MinerInfo::updateFromJSON(const QJsonObject &reply) {
         }
     }
     const QJsonValue since = data.value(QLatin1String("since"));
-    return since.isDouble() ? static_cast<qint64>(since.toDouble()) : 0;
+    return since.isDouble() ? JsonNumbers::truncated(since.toDouble()).value_or(0) : 0;
 }

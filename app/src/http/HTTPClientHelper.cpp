@@ -1,5 +1,6 @@
 #include "http/HTTPClientHelper.h"
 
+#include "core/JsonBounds.h"
 #include "core/ServiceRegistry.h"
 
 #include <QDebug>
@@ -28,8 +29,16 @@ QNetworkRequest makeRequest(const QUrl &url, const HttpHeaders &headers) {
     return request;
 }
 
-// Decodes a text as a JSON object; `error` says why when it is not one.
-std::optional<QJsonObject> parseObject(const QString &text, QString *error) {
+} // namespace
+
+std::optional<QJsonObject> HTTPClientHelper::parseObject(const QString &text, qsizetype maxValues,
+                                                         QString *error) {
+    if (!JsonBounds::within(text, maxValues)) {
+        *error = QStringLiteral("FormatException: reply holds more than %1 values or nests deeper than %2")
+                     .arg(maxValues)
+                     .arg(JsonBounds::maxDepth);
+        return std::nullopt;
+    }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -42,6 +51,8 @@ std::optional<QJsonObject> parseObject(const QString &text, QString *error) {
     }
     return doc.object();
 }
+
+namespace {
 
 QString quotedFileName(QString name) {
     name.remove(QLatin1Char('\r'));
@@ -92,7 +103,8 @@ QCoro::Task<std::optional<QJsonObject>> HTTPClientHelper::fetchData(QString url,
     if (reply.status != 200)
         co_return std::nullopt;
     QString error;
-    const auto object = parseObject(HttpExchange::decodeBody(reply.body, reply.contentType), &error);
+    const auto object =
+        parseObject(HttpExchange::decodeBody(reply.body, reply.contentType), _limits.maxReplyValues, &error);
     if (!object) {
         qDebug().noquote() << "Error: " + error;
         co_return std::nullopt;
@@ -131,7 +143,7 @@ QCoro::Task<QJsonObject> HTTPClientHelper::postData(QString url, nlohmann::order
     if (reply.status != 200)
         co_return _handle(QString::number(reply.status) + QChar(0xFF1A) + text, 1101);
     QString error;
-    const auto object = parseObject(text, &error);
+    const auto object = parseObject(text, _limits.maxReplyValues, &error);
     if (!object)
         co_return _handle(error, 1102);
     co_return *object;
@@ -185,7 +197,7 @@ QCoro::Task<QJsonObject> HTTPClientHelper::uploadImage2(QString file, QString ur
     if (reply.status != 200)
         co_return _handle(QStringLiteral("Failed to upload data"), reply.status);
     QString error;
-    const auto object = parseObject(QString::fromUtf8(reply.body), &error);
+    const auto object = parseObject(QString::fromUtf8(reply.body), _limits.maxReplyValues, &error);
     if (!object)
         co_return _handle(error, 1102);
     co_return *object;

@@ -27,6 +27,9 @@ public:
         std::chrono::milliseconds callLimit{60000};  // total limit of a GET or JSON POST
         std::chrono::milliseconds stallLimit{60000}; // an upload fails after this long with nothing moving
         qint64 maxReplyBytes = 16 * 1024 * 1024;     // bound on a JSON reply kept in memory
+        // Bound on the values of a JSON reply, so that parsing it stays within a few megabytes
+        // (the longest list the back end sends holds a few hundred entries).
+        qsizetype maxReplyValues = 100000;
     };
 
     // The instance the catalogue uses, with the default limits.
@@ -44,6 +47,10 @@ public:
     // Multipart upload of one file (field "path" = "reports", file part "file"); `onProgress` gets
     // received ÷ declared length of the reply after each piece (+infinity when none is declared).
     QCoro::Task<QJsonObject> uploadImage2(QString file, QString url, std::function<void(double)> onProgress);
+
+    // Decodes a reply's text as a JSON object; `error` says why when it is not one or holds
+    // more than `maxValues` values.
+    static std::optional<QJsonObject> parseObject(const QString &text, qsizetype maxValues, QString *error);
 
     // {"code": code, "msg": error}
     static QJsonObject _handle(const QString &error, int code);

@@ -3,6 +3,8 @@
 #include "http/ClientAddresses.h"
 #include "http/HTTPClientHelper.h"
 
+#include "core/JsonNumbers.h"
+
 #include <QCoroTimer>
 #include <QDebug>
 #include <QJsonArray>
@@ -25,8 +27,8 @@ QString valueText(const QJsonValue &value) {
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == double(qint64(number)))
-            return QString::number(qint64(number));
+        if (const auto whole = JsonNumbers::exact(number))
+            return QString::number(*whole);
         return QString::number(number, 'g', 17);
     }
     case QJsonValue::Object:

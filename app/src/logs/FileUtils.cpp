@@ -13,13 +13,16 @@
 
 namespace {
 
-void appendLine(const QString &path, const QString &message) {
-    const QByteArray line = FileUtils::formatLine(QDateTime::currentDateTime(), message);
+void appendText(const QString &path, const QByteArray &line) {
     QFile file(path);
     // One write per line, so lines of concurrent writers never interleave.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() ||
         !file.flush())
         qDebug().noquote() << "writeToLogFile: could not append to" << path << ":" << file.errorString();
+}
+
+void appendLine(const QString &path, const QString &message) {
+    appendText(path, FileUtils::formatLine(QDateTime::currentDateTime(), message));
 }
 
 } // namespace
@@ -44,6 +47,14 @@ QCoro::Task<> FileUtils::writeToLogFile(QString message) {
     co_await write;
 }
 
+QCoro::Task<> FileUtils::writeNoteToKeep(QString message) {
+    const QByteArray line = formatLine(QDateTime::currentDateTime(), message);
+    _kept << line;
+    const QString path = QDir(FolderUtils::initAppDocDir()).filePath(QStringLiteral("app_log.txt"));
+    QFuture<void> write = QtConcurrent::run(appendText, path, line);
+    co_await write;
+}
+
 QCoro::Task<> FileUtils::deleteLogFile() {
     const QString path = logFilePath();
     QFile file(path);
@@ -54,5 +65,8 @@ QCoro::Task<> FileUtils::deleteLogFile() {
     } else {
         qDebug().noquote() << "Failed to delete log file: " + file.errorString();
     }
-    co_return;
+    if (!_kept.isEmpty()) {
+        QFuture<void> write = QtConcurrent::run(appendText, path, _kept.join());
+        co_await write;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QCoroTask>
 #include <QString>
 
@@ -12,7 +13,10 @@ public:
     // Appends one line on a background worker; completes when the line is written. A failure
     // reaches only the console.
     QCoro::Task<> writeToLogFile(QString message);
-    // Deletes "app_log.txt" (console lines only).
+    // Appends one line as writeToLogFile does, and keeps it through deleteLogFile for the rest
+    // of the run (a note about damage repaired at start-up, which the member may need to read).
+    QCoro::Task<> writeNoteToKeep(QString message);
+    // Deletes "app_log.txt" (console lines only); the notes to keep are written back.
     QCoro::Task<> deleteLogFile();
 
     static QString logFilePath();
@@ -22,4 +26,6 @@ public:
 private:
     friend class ServiceRegistry; // makes the one instance of the run
     FileUtils() = default;
+
+    QByteArrayList _kept;
 };

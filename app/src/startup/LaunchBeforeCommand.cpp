@@ -36,6 +36,7 @@ void LaunchBeforeCommand::setUp() {
         [] { return LocaleController::isInstalled() ? LocaleController::instance()->locale() : 0; });
 
     // Each step keeps its own guard; a failure is noted and the next step runs.
+    bool keep = false; // a note the member may need later outlives the clearing of the log
     try {
         AppConfig::load();
         HTTPService::setApiUrl(AppConfig::apiUrl());
@@ -46,8 +47,19 @@ void LaunchBeforeCommand::setUp() {
     try {
         PreferencesHelper::init();
         note(QStringLiteral("init sp complete"));
+        const QStringList dropped = PreferencesHelper::prefs()->droppedKeys();
+        if (!dropped.isEmpty()) {
+            // The other preferences stay; the note says which were left out and is kept when
+            // the home page clears this log.
+            note(QStringLiteral(
+                     "init sp error: damaged preferences file %1: left out %2 (neither a text nor a "
+                     "boolean)")
+                     .arg(PreferencesHelper::prefs()->path(), dropped.join(QStringLiteral(", "))));
+            keep = true;
+        }
     } catch (const std::exception &error) {
         note(QStringLiteral("init sp error: ") + reason(error));
+        keep = true;
         // A damaged store is replaced by an empty one; if even that fails, start-up fails.
         PreferencesHelper::close();
         FolderUtils::deletePrefsFileIfExists();
@@ -78,5 +90,9 @@ void LaunchBeforeCommand::setUp() {
 
     const QString message = QStringLiteral("[BeforeCommand]:") + logBuffer;
     logBuffer.clear();
-    FileUtils::instance().writeToLogFile(message); // not awaited: written on a background worker
+    // Not awaited: written on a background worker.
+    if (keep)
+        FileUtils::instance().writeNoteToKeep(message);
+    else
+        FileUtils::instance().writeToLogFile(message);
 }

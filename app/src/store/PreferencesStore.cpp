@@ -49,6 +49,7 @@ QString PreferencesStore::defaultPath() {
 
 void PreferencesStore::load() {
     _values.clear();
+    _dropped.clear();
     QFile file(_path);
     if (!file.exists())
         return;
@@ -72,11 +73,7 @@ void PreferencesStore::load() {
         else if (it->isBool())
             values.insert(it.key(), it->toBool());
         else
-            throw std::runtime_error(
-                QStringLiteral("damaged preferences file %1: \"%2\" is neither a text nor a "
-                               "boolean")
-                    .arg(_path, it.key())
-                    .toStdString());
+            _dropped << it.key();
     }
     _values = std::move(values);
 }

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -23,8 +24,12 @@ public:
     static QString defaultPath();
 
     // Reads the file (a missing file is an empty store). Throws std::runtime_error when the
-    // file is not what this store writes: a JSON object of texts and booleans.
+    // file is not what this store writes: a JSON object. A key whose value is neither a text nor
+    // a boolean is left out alone (named in droppedKeys()); the next change writes the file
+    // without it.
     void load();
+    // The keys the last load left out, in the file's order.
+    QStringList droppedKeys() const { return _dropped; }
 
     std::optional<QString> getString(const QString &key) const;
     std::optional<bool> getBool(const QString &key) const;
@@ -42,5 +47,6 @@ private:
 
     QString _path;
     QHash<QString, QVariant> _values;
+    QStringList _dropped;
     QThreadPool *_writer;
 };

@@ -9,6 +9,7 @@
 #include "http/ClientAddresses.h"
 #include "http/HTTPService.h"
 #include "kit/BaseViewTool.h"
+#include "kit/CustomToast.h"
 #include "logs/FileUtils.h"
 #include "logs/LogManager2.h"
 #include "services/GlobalService.h"
@@ -46,6 +47,17 @@ void IndexPageState::setUp() {
     detach(fetchDiscord(QPointer<IndexPageState>(this)), this, QStringLiteral("discord address"));
     // 3. The clean-up steps, each on its own guard.
     detach(clearOldLogs(), this, QStringLiteral("old logs"));
+    // 4. A node configuration rebuilt at start-up, or by a later load, is told once.
+    if (DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>()) {
+        connect(bridge, &DaemonBridge::configRepaired, this, &IndexPageState::showConfigRepair);
+        showConfigRepair();
+    }
+}
+
+void IndexPageState::showConfigRepair() {
+    DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
+    if (bridge != nullptr && bridge->takeConfigRepairNotice())
+        CustomToast::instance()->showToast(tr("nodeConfigRepaired"));
 }
 
 QCoro::Task<> IndexPageState::fetchDiscord(QPointer<IndexPageState> self) {

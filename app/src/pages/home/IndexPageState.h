@@ -67,6 +67,8 @@ private:
     static QCoro::Task<> clearOldLogs();
     static QCoro::Task<> storeOpenT41();
     void setUp();
+    // Tells the member once that the node configuration was found damaged and rebuilt.
+    void showConfigRepair();
     void storageTimers(int from, int to);
 
     int _pageIndex = 0;

@@ -1,6 +1,7 @@
 #include "pages/home/notices/AdsController.h"
 
 #include "core/Detach.h"
+#include "core/JsonNumbers.h"
 #include "core/ServiceRegistry.h"
 #include "http/FileStorageHelper.h"
 #include "http/HTTPService.h"
@@ -43,8 +44,9 @@ QVariantMap AdsController::cleanRecord(const QJsonValue &value) {
     const QJsonObject o = value.toObject();
     const QJsonValue id = o.value(QStringLiteral("id"));
     qint64 cleanId = -1;
-    if (id.isDouble() && id.toDouble() >= 0 && id.toDouble() == double(qint64(id.toDouble())))
-        cleanId = qint64(id.toDouble());
+    if (const auto whole = id.isDouble() ? JsonNumbers::exact(id.toDouble()) : std::nullopt;
+        whole && *whole >= 0)
+        cleanId = *whole;
     const auto text = [&o](const char *key) {
         const QJsonValue v = o.value(QLatin1String(key));
         return v.isString() ? v.toString() : QString();

@@ -5,6 +5,7 @@
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
 #include "core/Detach.h"
+#include "core/JsonNumbers.h"
 #include "core/ServiceRegistry.h"
 #include "kit/BaseViewTool.h"
 #include "kit/CustomToast.h"
@@ -326,7 +327,8 @@ QCoro::Task<> PageSettingStorageLogic::_stateFreeUpDiskResp2() {
         pageState()->setReleaseCountdown({reply.value(QLatin1String("msg")).toString()});
         co_return;
     }
-    const qint64 next = qint64(dataOf(reply).value(QLatin1String("nextTime")).toDouble(0));
+    const qint64 next =
+        JsonNumbers::truncated(dataOf(reply).value(QLatin1String("nextTime")).toDouble(0)).value_or(0);
     pageState()->setNextTime(next);
     const QStringList countdown = TimeUtils::getTimeDifferenceString(QDateTime::fromSecsSinceEpoch(next));
     pageState()->setReleaseCountdown(countdown);
