@@ -21,13 +21,25 @@ namespace FaultFiles {
 
 constexpr int kLogBatch = 120;
 
-inline QString prefsPath(const QString &dir) { return QDir(dir).filePath(QStringLiteral("preferences.json")); }
-inline QString counterKey() { return QStringLiteral("counter"); }
-inline QString historyBox() { return QStringLiteral("path_history"); }
-inline QString historyKey(qint64 n) { return QStringLiteral("%1").arg(1700000000000 + n); }
-inline QString logMessage(qint64 n, int i) { return QStringLiteral("batch %1 line %2 ").arg(n).arg(i); }
+inline QString prefsPath(const QString &dir) {
+    return QDir(dir).filePath(QStringLiteral("preferences.json"));
+}
+inline QString counterKey() {
+    return QStringLiteral("counter");
+}
+inline QString historyBox() {
+    return QStringLiteral("path_history");
+}
+inline QString historyKey(qint64 n) {
+    return QStringLiteral("%1").arg(1700000000000 + n);
+}
+inline QString logMessage(qint64 n, int i) {
+    return QStringLiteral("batch %1 line %2 ").arg(n).arg(i);
+}
 
-inline void fail(const QString &why) { throw std::runtime_error(why.toStdString()); }
+inline void fail(const QString &why) {
+    throw std::runtime_error(why.toStdString());
+}
 
 // The preferences load as the client loads them; the counter they hold (0 when none yet).
 inline qint64 checkPrefs(const QString &path) {

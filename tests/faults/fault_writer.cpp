@@ -87,11 +87,13 @@ public:
             co_await _bridge->loadDaemonConfig();
             if (_bridge->cfgs().kvMap.toToml().empty())
                 throw std::runtime_error("the node configuration did not load");
-            say(QStringLiteral("path ") + QDir(DaemonBridge::edgeHomeDir()).filePath(QStringLiteral("config.toml")));
+            say(QStringLiteral("path ") +
+                QDir(DaemonBridge::edgeHomeDir()).filePath(QStringLiteral("config.toml")));
         } else if (_what == QLatin1String("logs")) {
             _logs = std::make_unique<LogManager>();
             _logs->setClock([] { return QDateTime(QDate(2024, 5, 7), QTime(10, 0)); });
-            say(QStringLiteral("path ") + LogManager::getLogFilePath(QDateTime(QDate(2024, 5, 7), QTime(10, 0))));
+            say(QStringLiteral("path ") +
+                LogManager::getLogFilePath(QDateTime(QDate(2024, 5, 7), QTime(10, 0))));
         } else {
             throw std::runtime_error("unknown kind of write: " + _what.toStdString());
         }
@@ -181,6 +183,7 @@ QCoro::Task<> run(QStringList args) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("halvo_fault_writer"));
-    QTimer::singleShot(0, &app, [] { detach(run(QCoreApplication::arguments()), nullptr, QStringLiteral("fault writer")); });
+    QTimer::singleShot(
+        0, &app, [] { detach(run(QCoreApplication::arguments()), nullptr, QStringLiteral("fault writer")); });
     return app.exec();
 }

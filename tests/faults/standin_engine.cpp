@@ -40,5 +40,7 @@ __attribute__((visibility("default"))) char *JSONCall(const char *request) {
 #endif
 }
 
-__attribute__((visibility("default"))) void FreeCString(char *text) { std::free(text); }
+__attribute__((visibility("default"))) void FreeCString(char *text) {
+    std::free(text);
+}
 }

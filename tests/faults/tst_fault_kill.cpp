@@ -109,9 +109,9 @@ private:
 class SmallDisk {
 public:
     explicit SmallDisk(const QString &dir) : _dir(dir) {
-        _mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                               QStringLiteral("-o"), QStringLiteral("size=1m"),
-                                                               QStringLiteral("tmpfs"), dir}) == 0;
+        _mounted = QProcess::execute(QStringLiteral("mount"),
+                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                      QStringLiteral("size=1m"), QStringLiteral("tmpfs"), dir}) == 0;
     }
     ~SmallDisk() {
         if (_mounted)
@@ -182,8 +182,10 @@ void TestFaultKill::killedMidWriteLosesNothing() {
         }
         // Everything reported saved is there; at most the write under way when the kill came
         // landed as well.
-        QVERIFY2(value == reported || value == reported + 1,
-                 qPrintable(QStringLiteral("round %1: saved %2, the file holds %3").arg(round).arg(reported).arg(value)));
+        QVERIFY2(
+            value == reported || value == reported + 1,
+            qPrintable(
+                QStringLiteral("round %1: saved %2, the file holds %3").arg(round).arg(reported).arg(value)));
         onDisk = value;
     }
     // The kills landed while writes were going on, not only after the first one.
@@ -192,7 +194,7 @@ void TestFaultKill::killedMidWriteLosesNothing() {
 
 void TestFaultKill::fullDiskKeepsTheGoodFile_data() {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("tmpfs");   // else a file-size limit in the child
+    QTest::addColumn<bool>("tmpfs");     // else a file-size limit in the child
     QTest::addColumn<QString>("reason"); // in the failure's text
 
     QTest::newRow("preferences, small disk") << "prefs" << true << "No space left on device";
@@ -218,11 +220,13 @@ void TestFaultKill::fullDiskKeepsTheGoodFile() {
     }
     const QString dir = home.filePath(QStringLiteral("store"));
     Writer writer;
-    QVERIFY(writer.start({QStringLiteral("full-") + what, dir, tmpfs ? QStringLiteral("0") : QStringLiteral("524288")},
-                         home.path()));
+    QVERIFY(writer.start(
+        {QStringLiteral("full-") + what, dir, tmpfs ? QStringLiteral("0") : QStringLiteral("524288")},
+        home.path()));
     QVERIFY2(writer.waitForEnd(60000), writer.output().right(2000).constData());
     const QString out = QString::fromUtf8(writer.output());
-    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0, qPrintable(out.right(2000)));
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+             qPrintable(out.right(2000)));
     // The big write failed with its reason, and the process went on writing.
     const qsizetype failed = out.indexOf(QLatin1String("failed: "));
     QVERIFY2(failed >= 0, qPrintable(out.right(2000)));
@@ -237,7 +241,8 @@ void TestFaultKill::fullDiskKeepsTheGoodFile() {
         QFAIL(error.what());
     }
     if (what == QLatin1String("prefs")) // no half-written copy left beside it
-        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("preferences.json")});
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("preferences.json")});
 }
 
 QTEST_GUILESS_MAIN(TestFaultKill)
