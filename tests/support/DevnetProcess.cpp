@@ -108,3 +108,10 @@ void DevnetProcess::stop() {
         _process.waitForFinished(5000);
     }
 }
+
+void DevnetProcess::kill() {
+    if (_process.state() == QProcess::NotRunning)
+        return;
+    _process.kill();
+    _process.waitForFinished(5000);
+}

@@ -29,6 +29,8 @@ public:
     bool clientAssets(const QString &from, const QString &dir);
     // SIGTERM, then waits for a clean exit (the state is saved).
     void stop();
+    // SIGKILL: the network vanishes at once, saving nothing.
+    void kill();
 
     // One HTTP request to a path of the devnet.
     ProbeReply request(const QByteArray &verb, const QString &path, const QByteArray &body = {}) const;

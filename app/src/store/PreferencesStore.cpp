@@ -11,23 +11,37 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
+
+// The reason of a failed write: the system's own words ("No space left on device") where Qt's
+// save file has only "Unknown error".
+QString systemReason(const QSaveFile &file) {
+    const int code = errno;
+    if (code != 0 && (file.errorString().isEmpty() || file.errorString() == QLatin1String("Unknown error")))
+        return QString::fromLocal8Bit(std::strerror(code));
+    return file.errorString();
+}
 
 // Writes the whole store; returns the reason of a failure or an empty text.
 QString writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write that does not fit (a full disk, a file-size limit) fails in write()
+    // with the system's reason, instead of in commit() as an unknown error.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
+    errno = 0;
     if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
+        const QString reason = systemReason(file);
         file.cancelWriting();
         return reason;
     }
     if (!file.commit())
-        return file.errorString();
+        return systemReason(file);
     return QString();
 }
 
