@@ -148,7 +148,11 @@ int main() {
     std::vector<std::string> files;
     std::mt19937_64 rng(7);
     std::vector<char> block(MiB);
-    for (int i = 0; i < 16; ++i) { // 16 items of 4 MiB, like the network's largest
+    // 64 items of 4 MiB (the network's largest): a quarter of a gigabyte, so that one run lasts
+    // a tenth of a second or more rather than a few milliseconds, where the start of `cat` and a
+    // scheduling hiccup on a shared machine decided the figure.
+    constexpr int items = 64;
+    for (int i = 0; i < items; ++i) {
         const std::string path = (dir / ("hv" + std::to_string(i))).string();
         std::ofstream out(path, std::ios::binary);
         for (int m = 0; m < 4; ++m) {
@@ -158,17 +162,23 @@ int main() {
         }
         files.push_back(path);
     }
-    const double total = 64.0 * MiB;
+    const double total = items * 4.0 * MiB;
     Sink sink;
-    catSeconds(files); // warm the page cache
+    // Both warm first (the page cache, the sink's thread, the first connections), then
+    // interleaved runs; each side's best run is its figure: on a shared machine other work only
+    // ever slows a run down, so the fastest run of each is the one least disturbed.
+    catSeconds(files);
+    serveSeconds(files, sink.url(), nullptr);
     std::vector<double> cat, serve;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 15; ++run) {
         cat.push_back(catSeconds(files));
         serve.push_back(serveSeconds(files, sink.url(), nullptr));
     }
-    const double catRate = total / median(cat) / MiB;
-    const double serveRate = total / median(serve) / MiB;
-    std::printf("cat %.0f MiB/s, serving %.0f MiB/s\n", catRate, serveRate);
+    const double catRate = total / *std::min_element(cat.begin(), cat.end()) / MiB;
+    const double serveRate = total / *std::min_element(serve.begin(), serve.end()) / MiB;
+    std::printf("%.0f MiB, best of %zu: cat %.0f MiB/s, serving %.0f MiB/s (medians %.0f and %.0f)\n",
+                total / MiB, cat.size(), catRate, serveRate, total / median(cat) / MiB,
+                total / median(serve) / MiB);
 
     std::vector<std::pair<double, double>> errors;
     for (double mbps : {1.0, 10.0, 100.0}) {

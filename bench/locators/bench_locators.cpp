@@ -2,7 +2,7 @@
 // answer in time. As they are timed together, a whole check should last about one per-point time
 // limit (the baseline, the shortest a check with a silent access point can take); measured one
 // after another it would last five. And the verdict (which ones answer, and their latency
-// colour) should be the same in every round.
+// colour) should be the one their delays give, in every round.
 #include "BenchCommon.h"
 
 #include "DevnetProcess.h"
@@ -37,12 +37,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "devnet: %s\n", qPrintable(devnet.errorText()));
         return 1;
     }
-    // The seeded six plus fourteen: delays well inside their colour, five silent ones that hold
+    // The seeded six plus fourteen: delays well inside their colour (at least 50 ms from either
+    // edge and 300 ms from the limit, room for a loaded machine), five silent ones that hold
     // their ping past the limit.
     const std::vector<std::pair<const char *, int>> delays{
-        {"hk-1", 20}, {"sg-1", 60}, {"fra-1", 150}, {"us-west-1", 280}, {"sao-1", 600},
+        {"hk-1", 20}, {"sg-1", 40}, {"fra-1", 150}, {"us-west-1", 280}, {"sao-1", 600},
         {"b-1", 30},  {"b-2", 40},  {"b-3", 50},    {"b-4", 200},       {"b-5", 250},
-        {"b-6", 320}, {"b-7", 500}, {"b-8", 700},   {"b-9", 10},        {"b-10", 80}};
+        {"b-6", 320}, {"b-7", 500}, {"b-8", 700},   {"b-9", 10},        {"b-10", 45}};
     for (const auto &[name, ms] : delays)
         devnet.control(QStringLiteral("/control/locator"),
                        QStringLiteral(R"({"name":"%1","add":true,"delay_ms":%2,"down":false})")
@@ -55,6 +56,13 @@ int main(int argc, char **argv) {
             QStringLiteral(R"({"name":"%1","add":true,"delay_ms":1600,"down":false,"silent":true})")
                 .arg(QLatin1String(name))
                 .toUtf8());
+
+    // The verdict every round should give, from the delays themselves.
+    std::map<std::string, char> expected;
+    for (const auto &[name, ms] : delays)
+        expected[name] = classOf(ms);
+    for (const char *name : {"syd-1", "s-1", "s-2", "s-3", "s-4"})
+        expected[name] = 'x';
 
     const std::string endpoint = (devnet.base() + QStringLiteral("/rest/api/v1/user/locators")).toStdString();
     std::vector<double> totals;
@@ -72,15 +80,20 @@ int main(int argc, char **argv) {
             continue;
         }
         std::string verdict;
+        std::string want;
         int unreachable = 0;
         for (const auto &l : out) {
             const bool none = l.timeout == nodecore::Locators::unreachableLatency;
             unreachable += none;
-            verdict +=
-                l.locator.substr(l.locator.rfind('/') + 1) + "=" + (none ? 'x' : classOf(l.timeout)) + " ";
+            const std::string name = l.locator.substr(l.locator.rfind('/') + 1);
+            verdict += name + "=" + (none ? 'x' : classOf(l.timeout)) + " ";
+            const auto it = expected.find(name);
+            want += name + "=" + (it == expected.end() ? '?' : it->second) + " ";
+            if (!none && classOf(l.timeout) != (it == expected.end() ? '?' : it->second))
+                std::printf("round %d: %s took %lld ms\n", round, name.c_str(), l.timeout);
         }
         if (round == 0) {
-            first = verdict;
+            first = want;
             count = out.size();
             silent = unreachable;
             std::printf("round 0: %zu access points, %d unreachable: %s\n", count, unreachable,

@@ -5,7 +5,42 @@
 #include <fstream>
 #include <iostream>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 namespace devnet {
+
+namespace {
+
+// The HTTP library listens with a queue of five connections, fixed when the library itself was
+// built (a definition in our build does not reach it). The engine opens one connection per
+// access point at once; on a busy machine the accepting thread falls behind, a connection that
+// finds the queue full is dropped and waits for the system's SYN retry (one second), past a
+// ping's time limit, and a healthy access point reads as unreachable. A listening socket's
+// queue is raised by listening on it again.
+void raiseListenQueue(int port) {
+#ifndef _WIN32
+    for (int fd = 3; fd < 1024; ++fd) {
+        int accepting = 0;
+        socklen_t len = sizeof accepting;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || accepting == 0)
+            continue;
+        sockaddr_in addr{};
+        socklen_t addrLen = sizeof addr;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &addrLen) != 0 ||
+            addr.sin_family != AF_INET || ntohs(addr.sin_port) != port)
+            continue;
+        ::listen(fd, SOMAXCONN);
+    }
+#else
+    (void)port;
+#endif
+}
+
+} // namespace
 
 Devnet::Devnet(uint64_t seed, std::filesystem::path dataDir) : state(seed, std::move(dataDir)) {
     {
@@ -77,8 +112,10 @@ int Devnet::bind(int port) {
         _port = _server.bind_to_any_port("127.0.0.1");
     else
         _port = _server.bind_to_port("127.0.0.1", port) ? port : -1;
-    if (_port > 0)
+    if (_port > 0) {
+        raiseListenQueue(_port);
         _base = "http://127.0.0.1:" + std::to_string(_port);
+    }
     return _port;
 }
 

@@ -137,8 +137,15 @@ ProgressDialogWidget *dialog() {
 }
 
 // The child: moves argv[2] to argv[3]/halvoStorage through the dialog and exits with the
-// dialog's final status.
+// dialog's final status; with argv[4] it is killed outright when the move reaches that step.
 int runChild(int argc, char **argv) {
+    if (argc >= 5) {
+        const QString dieAt = QString::fromLocal8Bit(argv[4]);
+        StorageMigration::setStepHook([dieAt](const QString &step) {
+            if (step == dieAt)
+                ::raise(SIGKILL);
+        });
+    }
     QApplication app(argc, argv);
     LangTranslations::instance();
     PreferencesHelper::init();
@@ -195,11 +202,15 @@ class TstMigration : public QObject {
     QString target(const QString &name) const {
         return QDir(_root.filePath(name)).filePath(QStringLiteral("halvoStorage"));
     }
-    int runChildMigration(const QString &name, qint64 fileSizeLimit, bool killMidCopy) {
+    int runChildMigration(const QString &name, qint64 fileSizeLimit, bool killMidCopy,
+                          const QString &dieAt = QString()) {
         QDir().mkpath(_root.filePath(name)); // a picker offers existing folders only
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--migrate"), _old, _root.filePath(name)});
+        QStringList arguments{QStringLiteral("--migrate"), _old, _root.filePath(name)};
+        if (!dieAt.isEmpty())
+            arguments << dieAt;
+        child.setArguments(arguments);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         if (fileSizeLimit > 0) {
             child.setChildProcessModifier([fileSizeLimit] {
@@ -419,6 +430,40 @@ private slots:
         QCOMPARE(engineStoragePath(), _old);
         COMPARE_TREE(_old, _digest);
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
+    }
+
+    // A client killed after the copy has ended: while the configuration still names the old
+    // folder, the complete copy is an unfinished move and goes at the next start; once the
+    // configuration names the new folder, the old one goes and the new one stays whole.
+    void killedBetweenCopyAndSwitch_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("copy checked, configuration not yet written") << "checked" << false;
+        QTest::newRow("configuration written, entries not yet") << "switched" << true;
+    }
+    void killedBetweenCopyAndSwitch() {
+        QFETCH(QString, step);
+        QFETCH(bool, switched);
+        const QString name = QStringLiteral("late-") + step;
+        QCOMPARE(runChildMigration(name, 0, false, step), -9);
+        reopenStores();
+        QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QStringLiteral("copying"));
+        COMPARE_TREE(target(name), _digest); // the copy itself was complete
+        runTask(_bridge->loadDaemonConfig());
+        runTask(StorageMigration::clearStorage());
+        QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
+        if (!switched) {
+            QVERIFY(!QFileInfo::exists(target(name)));
+            QCOMPARE(engineStoragePath(), _old);
+            COMPARE_TREE(_old, _digest);
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(_old));
+        QCOMPARE(engineStoragePath(), target(name));
+        COMPARE_TREE(target(name), _digest);
+        // The storage goes back for the tests that follow.
+        QVERIFY(QDir().rename(target(name), _old));
+        pointNodeAt(_old);
     }
 
     // A client whose writes meet a full disk: it reports the failure and leaves nothing behind.

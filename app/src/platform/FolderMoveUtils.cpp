@@ -65,11 +65,14 @@ QCoro::Task<QString> FolderMoveUtils::_getRealPath(QString path) {
 }
 
 QCoro::Task<QString> FolderMoveUtils::moveFolder(QString source, QString target) {
-    const QString result = co_await NativeTool::copyFile(source, target);
-    if (result == QLatin1String("ok")) {
+    const QString result = co_await copyFolder(source, target);
+    if (result == QLatin1String("ok"))
         setCopyFileStatus(QStringLiteral("ok"));
-        co_return result;
-    }
+    co_return result;
+}
+
+QCoro::Task<QString> FolderMoveUtils::copyFolder(QString source, QString target) {
+    const QString result = co_await NativeTool::copyFile(source, target);
     if (result == QLatin1String("kill")) {
         if (copyFileStatus() == QLatin1String("cancel")) {
             setCopyFileStatus(QStringLiteral("cancel"));

@@ -24,6 +24,10 @@ public:
     // "cancel" and the result is "cancel"; otherwise it becomes "kill". Any other result (the
     // copy could not be run) is returned as it is and the entry is left alone.
     static QCoro::Task<QString> moveFolder(QString source, QString target);
+    // The same copy with the same results, except that a completed copy leaves the entry as it
+    // is: the storage migration keeps it "copying" until the copy is checked and the
+    // configuration switched, so a crash in between is still cleaned up as an unfinished copy.
+    static QCoro::Task<QString> copyFolder(QString source, QString target);
 
     // Number of files and folders below folder, links neither counted nor followed; 0 when
     // the folder cannot be read.

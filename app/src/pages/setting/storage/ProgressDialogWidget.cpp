@@ -40,9 +40,10 @@ Measure measureFolder(QString path) {
 } // namespace
 
 ProgressDialogWidget::ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB,
-                                           Callbacks callbacks, QObject *parent)
+                                           Callbacks callbacks, std::optional<FolderWalk::Totals> source,
+                                           QObject *parent)
     : QObject(parent), _oldPath(std::move(oldPath)), _targetPath(std::move(targetPath)), _sizeGB(sizeGB),
-      _callbacks(std::move(callbacks)) {
+      _callbacks(std::move(callbacks)), _source(source) {
     _timer.setInterval(tickMs);
     connect(&_timer, &QTimer::timeout, this, &ProgressDialogWidget::tick);
     _clock.start();
@@ -90,6 +91,14 @@ void ProgressDialogWidget::act(const QString &action) {
 }
 
 QCoro::Task<> ProgressDialogWidget::getFindFileCountAndSize() {
+    if (_source) {
+        _totalItems = _source->files + _source->folders;
+        _totalBytes = _source->bytes;
+        if (_sizeGB <= 0)
+            _sizeGB = double(_totalBytes) / kGiB;
+        publish();
+        co_return;
+    }
     QPointer<ProgressDialogWidget> self(this);
     QFuture<Measure> future = QtConcurrent::run(&measureFolder, _oldPath);
     const Measure measured = co_await future;

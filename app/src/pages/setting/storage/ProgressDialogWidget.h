@@ -7,7 +7,10 @@
 #include <QString>
 #include <QTimer>
 
+#include "platform/FolderWalk.h"
+
 #include <functional>
+#include <optional>
 
 // The migration's progress dialog: what it shows (the two paths, the size, the status with the
 // share copied, the items left, the speed and the estimate) lives here and reaches the view
@@ -16,7 +19,9 @@
 // target folder while it runs and learns the copy's checked end from `copyEnded`.
 //
 // The target is measured on a worker thread, and never more often than keeps that walk under
-// a small share of the elapsed time, so a large tree costs a bounded amount of CPU.
+// a small share of the elapsed time, so a large tree costs a bounded amount of CPU. The old
+// folder's figures come from the migration's one walk of it (the node is stopped, so they hold
+// for the whole move); the dialog walks the old folder itself only when it is given none.
 class ProgressDialogWidget : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +34,7 @@ public:
     };
 
     ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB, Callbacks callbacks,
-                         QObject *parent = nullptr);
+                         std::optional<FolderWalk::Totals> source = std::nullopt, QObject *parent = nullptr);
     ~ProgressDialogWidget() override;
 
     // Opens the dialog (modal, not closed by a tap outside) and starts measuring the old folder.
@@ -74,6 +79,7 @@ private:
     QString _targetPath;
     double _sizeGB = 0;
     Callbacks _callbacks;
+    std::optional<FolderWalk::Totals> _source;
     int _dialogId = 0;
     int _confirmId = 0;
 

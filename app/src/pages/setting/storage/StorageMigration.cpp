@@ -48,6 +48,16 @@ StorageMigration::FolderPicker &picker() {
     return fn;
 }
 
+StorageMigration::StepHook &stepHook() {
+    static StorageMigration::StepHook fn;
+    return fn;
+}
+
+void reachStep(const QString &step) {
+    if (stepHook())
+        stepHook()(step);
+}
+
 QPointer<DaemonBridge> &bridgeOverride() {
     static QPointer<DaemonBridge> bridge;
     return bridge;
@@ -98,18 +108,29 @@ QCoro::Task<QString> systemPicker() {
     co_return chosen;
 }
 
+struct SourceWalk {
+    bool ok = false;
+    FolderWalk::Totals totals;
+};
+
+// The old folder's files, folders and bytes: one walk, made while the node is stopped, serves
+// the dialog's totals, the size in the record and the check after the copy.
+SourceWalk walkSource(QString source) {
+    SourceWalk walk;
+    walk.ok = FolderWalk::measure(source, FolderWalk::Detail::WithSizes, walk.totals, nullptr);
+    return walk;
+}
+
 struct CopyCheck {
     bool same = false;
     QString detail;
 };
 
 // The copy is complete when the target holds as many files, folders and bytes as the source.
-CopyCheck compareTrees(QString source, QString target) {
-    FolderWalk::Totals from;
+CopyCheck checkCopy(FolderWalk::Totals from, QString target) {
     FolderWalk::Totals to;
     CopyCheck check;
-    if (!FolderWalk::measure(source, FolderWalk::Detail::WithSizes, from, &check.detail) ||
-        !FolderWalk::measure(target, FolderWalk::Detail::WithSizes, to, &check.detail))
+    if (!FolderWalk::measure(target, FolderWalk::Detail::WithSizes, to, &check.detail))
         return check;
     check.same = from.files == to.files && from.folders == to.folders && from.bytes == to.bytes;
     check.detail = QStringLiteral("files %1/%2 folders %3/%4 bytes %5/%6")
@@ -171,6 +192,10 @@ StorageMigration::~StorageMigration() {
 
 void StorageMigration::setFolderPicker(FolderPicker fn) {
     picker() = std::move(fn);
+}
+
+void StorageMigration::setStepHook(StepHook hook) {
+    stepHook() = std::move(hook);
 }
 
 void StorageMigration::setBridge(DaemonBridge *bridge) {
@@ -284,8 +309,11 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
     const bool created = QDir().mkpath(target);
     const QMap<QString, double> space = co_await NativeTool::getDiskSpace(target);
     const double available = space.value(QStringLiteral("Available"), 0.0);
-    const double bytes = co_await NativeTool::getFolderSize(oldPath, QStringLiteral("bytes"));
-    const double sizeGB = bytes / kGiB;
+    DaemonBridge *node = bridge();
+    const bool nodeStopped = node == nullptr || !(node->running || node->online);
+    QFuture<SourceWalk> walking = QtConcurrent::run(&walkSource, oldPath);
+    const SourceWalk source = co_await walking;
+    const double sizeGB = double(source.totals.bytes) / kGiB;
     indicators->closesWaiting();
     if (!self)
         co_return;
@@ -299,6 +327,9 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
         co_return;
     }
     _context = context;
+    _sourcePath = oldPath;
+    _source = source.ok ? std::optional<FolderWalk::Totals>(source.totals) : std::nullopt;
+    _sourceWhileStopped = nodeStopped;
     ProgressDialogWidget::Callbacks callbacks;
     callbacks.onStatus = [self, oldPath, newPath](int status) {
         if (self)
@@ -313,7 +344,7 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
             detach(self->onReMigrateCopy(oldPath, newPath, sizeGB), self, QStringLiteral("onReMigrateCopy"));
     };
     delete _dialog;
-    _dialog = new ProgressDialogWidget(oldPath, target, sizeGB, std::move(callbacks), this);
+    _dialog = new ProgressDialogWidget(oldPath, target, sizeGB, std::move(callbacks), _source, this);
     _dialog->open();
 }
 
@@ -352,17 +383,36 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
         co_return;
     }
 
-    // On disk before the copy starts, so that a crash at any later moment is cleaned up.
+    const bool hasSource = QFileInfo(oldPath).isDir();
+    // The figures of the walk made when the dialog opened hold while the node stays stopped;
+    // the old folder is walked again only when they were taken from a running node.
+    if (hasSource && (!_source || !_sourceWhileStopped || !MigrationPaths::samePath(_sourcePath, oldPath))) {
+        QFuture<SourceWalk> walking = QtConcurrent::run(&walkSource, oldPath);
+        const SourceWalk source = co_await walking;
+        if (!self)
+            co_return;
+        _sourcePath = oldPath;
+        _source = source.ok ? std::optional<FolderWalk::Totals>(source.totals) : std::nullopt;
+        _sourceWhileStopped = true;
+    }
+    const std::optional<FolderWalk::Totals> sourceTotals = _source;
+
+    // On disk before the copy starts, so that a crash at any later moment is cleaned up: until
+    // the configuration points at the new folder the entry stays "copying", and the next start
+    // deletes whichever side the configuration does not name.
     co_await setPref(kMigrationOldPath, oldPath);
     co_await setPref(kFailurePath, newPath);
+    co_await setPref(kCancelPath, newPath);
     co_await setStatus(kCopying);
 
-    const bool hasSource = QFileInfo(oldPath).isDir();
     QString result = QStringLiteral("ok");
     if (hasSource) {
-        result = co_await FolderMoveUtils::moveFolder(oldPath, target);
-        if (result == QLatin1String("ok")) {
-            QFuture<CopyCheck> future = QtConcurrent::run(&compareTrees, oldPath, target);
+        result = co_await FolderMoveUtils::copyFolder(oldPath, target);
+        if (result == QLatin1String("ok") && !sourceTotals) {
+            qDebug().noquote() << "copy unchecked: the old folder could not be measured";
+            result = QStringLiteral("kill");
+        } else if (result == QLatin1String("ok")) {
+            QFuture<CopyCheck> future = QtConcurrent::run(&checkCopy, *sourceTotals, target);
             const CopyCheck check = co_await future;
             if (!check.same) {
                 qDebug().noquote() << "copy incomplete:" << check.detail;
@@ -379,6 +429,7 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
     const QString time = MigrationPaths::recordTime(now);
 
     if (result == QLatin1String("ok")) {
+        reachStep(QStringLiteral("checked"));
         const bool switched = co_await _onOver(oldPath, newPath);
         if (switched) {
             const QString size =
@@ -441,6 +492,7 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
                                             QStringLiteral("exit code ") + QString::number(code));
         co_return false;
     }
+    reachStep(QStringLiteral("switched"));
     co_await setPref(kOldPath, oldPath);
     co_await setPref(kNewStorePath, newPath);
     co_await setStatus(QStringLiteral("ok"));
@@ -577,8 +629,12 @@ QCoro::Task<> StorageMigration::clearStorage() {
         co_return;
     }
     const std::optional<TableHistory> record = newestRecord();
-    const bool concerned = record && (MigrationPaths::samePath(record->newPath, path) ||
-                                      MigrationPaths::samePath(record->oldPath, path));
+    // Only the record of this very move (both of its folders), never an older one that shares
+    // a folder with it: a move ended by a crash has no record of its own.
+    const bool concerned = record && ((MigrationPaths::samePath(record->newPath, path) &&
+                                       MigrationPaths::samePath(record->oldPath, keep)) ||
+                                      (MigrationPaths::samePath(record->oldPath, path) &&
+                                       MigrationPaths::samePath(record->newPath, keep)));
     if (concerned)
         co_await _onHistoryUpdate(record->hId, path, 2);
     const int freed = co_await deleteResidue(path, keep);

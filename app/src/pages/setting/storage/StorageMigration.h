@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DaemonBridge;
 class PageBaseLogic;
@@ -38,6 +39,12 @@ public:
     // system's folder dialog, opened without blocking; tests give the folder.
     using FolderPicker = std::function<QCoro::Task<QString>()>;
     static void setFolderPicker(FolderPicker picker);
+    // Called at the steps of a move where a crash is most telling: "checked" (the copy is
+    // complete and checked, the configuration still names the old folder) and "switched" (the
+    // configuration names the new folder, the old one is still there). Tests end the program
+    // there; by default nothing is called.
+    using StepHook = std::function<void(const QString &step)>;
+    static void setStepHook(StepHook hook);
     // The bridge whose configuration holds the storage path (the program's by default).
     static void setBridge(DaemonBridge *bridge);
     static DaemonBridge *bridge();
@@ -89,4 +96,8 @@ private:
     bool _pickerOpen = false;
     bool _copying = false;
     QString _lastTip;
+    // The old folder's figures from its one walk, and whether the node was stopped then.
+    QString _sourcePath;
+    std::optional<FolderWalk::Totals> _source;
+    bool _sourceWhileStopped = false;
 };
