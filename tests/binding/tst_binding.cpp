@@ -189,6 +189,7 @@ void TestBinding::codeValidity_data() {
     QTest::newRow("no hyphens") << "3f2b8c1e4d5a4b6c9d7e0a1b2c3d4e5f0000" << false;
     QTest::newRow("chinese") << QString::fromUtf8("三f2b8c1e-4d5a-4b6c-9d7e-0a1b2c3d4e5f") << false;
     QTest::newRow("pasted with a newline") << "3f2b8c1e-4d5a-4b6c-\n9d7e-0a1b2c3d4e5f" << false;
+    QTest::newRow("ending in a line break") << "3f2b8c1e-4d5a-4b6c-9d7e-0a1b2c3d4e5f\n" << false;
 }
 
 void TestBinding::codeValidity() {

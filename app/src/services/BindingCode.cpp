@@ -4,8 +4,9 @@
 
 bool BindingCode::isValid(const QString &code) {
     static const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-8][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}$"));
+    // Anchored at the very end: "$" would also match before a final line break.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-8][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}")));
     return code == nil || form.match(code).hasMatch();
 }
 
