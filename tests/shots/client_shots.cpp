@@ -45,6 +45,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QCursor>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -103,6 +104,9 @@ void say(const QString &line) {
 }
 
 bool save(QQuickWindow *window, const QString &path) {
+    // The pointer rests in the window's bottom-right corner, away from anything that answers
+    // hovering (the chart's value bubble, tooltips), as a member's would while looking.
+    QCursor::setPos(window->mapToGlobal(QPoint(window->width() - 2, window->height() - 2)));
     // Two frames after the change, so that every item has been drawn.
     window->update();
     waitMs(700);
@@ -1036,24 +1040,15 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"),
-                            QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),
-                            QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),
-                            QStringLiteral("tray-menu"),
-                            QStringLiteral("settings-about"),
-                            QStringLiteral("settings-desktop"),
-                            QStringLiteral("settings-desktop-error"),
-                            QStringLiteral("update-dialog"),
-                            QStringLiteral("update-progress"),
-                            QStringLiteral("logs"),
-                            QStringLiteral("migration-progress"),
-                            QStringLiteral("settings-storage"),
-                            QStringLiteral("free-up-dialog"),
-                            QStringLiteral("migration-history"),
-                            QStringLiteral("settings-network"),
-                            QStringLiteral("access-points")};
+    const QStringList order{QStringLiteral("home-stopped"),           QStringLiteral("error-sheet"),
+                            QStringLiteral("device-sheet"),           QStringLiteral("device-sheet-lookup"),
+                            QStringLiteral("home-running"),           QStringLiteral("tray-menu"),
+                            QStringLiteral("settings-about"),         QStringLiteral("settings-desktop"),
+                            QStringLiteral("settings-desktop-error"), QStringLiteral("update-dialog"),
+                            QStringLiteral("update-progress"),        QStringLiteral("logs"),
+                            QStringLiteral("migration-progress"),     QStringLiteral("settings-storage"),
+                            QStringLiteral("free-up-dialog"),         QStringLiteral("migration-history"),
+                            QStringLiteral("settings-network"),       QStringLiteral("access-points")};
     // The binding page and the fourth-testnet page, after the others.
     // The binding page, the fourth-testnet page and the feedback pane, after the others.
     const QStringList pageStates{QStringLiteral("binding"),
