@@ -28,6 +28,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client of a Halvo Network edge no
 set(CPACK_PACKAGE_DESCRIPTION "Runs an edge node of the Halvo Network from a tray icon and a window,\nor headless as a systemd user service, and shows its status and rewards.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
+# The program and the engine are built with debug information; the package ships them stripped.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Halvo developers <dev@halvo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
