@@ -187,8 +187,11 @@ QCoro::Task<> ProgressDialogWidget::sample() {
 void ProgressDialogWidget::applySample(const Measure &measured) {
     _sampling = false;
     ++_samples;
-    // The next walk waits long enough that walking stays a small share of the time.
-    _nextSampleAt = _clock.elapsed() + qMax<qint64>(tickMs / 2, measured.elapsedMs * walkBudgetDivisor);
+    // The next walk waits long enough that walking stays a small share of the processor (its
+    // CPU time, not its wall time, which mostly waits on a disk busy with the copy), and never
+    // so long that the speed and the time left go stale.
+    const qint64 wait = qint64(measured.cpuSeconds * 1000.0 * walkBudgetDivisor);
+    _nextSampleAt = _clock.elapsed() + qBound(qint64(tickMs / 2), wait, qint64(maxSampleGapMs));
     if (_status != Copying || !measured.ok)
         return;
     _copied = measured.bytes;

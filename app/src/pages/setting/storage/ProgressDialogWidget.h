@@ -71,7 +71,8 @@ public:
 
     // Shortest pause between two walks of the target, and the share of time they may take.
     static constexpr int tickMs = 1000;
-    static constexpr int walkBudgetDivisor = 100;
+    static constexpr int walkBudgetDivisor = 50;
+    static constexpr int maxSampleGapMs = 4000;
 
 signals:
     void changed();
