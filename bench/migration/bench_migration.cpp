@@ -1,7 +1,10 @@
 // The storage migration's move of a tree of 100 000 small files and 1 GB of large files,
 // through the same path the progress dialog uses (copy, progress walks, check, switch of the
 // configuration, deletion of the old folder), against cp -R of the same tree in the same run;
-// and the client's own CPU over the move (progress walks and the check). The tree lives under
+// and the client's CPU over the move, split by the client's own thread-CPU timing into the
+// progress (the walks of the target and the dialog's updates, as a share of the move's time)
+// and the check of the copy after it (seconds); the whole process's CPU is printed for context
+// (it holds the check and the switch of the configuration too). The tree lives under
 // /tmp and is removed afterwards. BENCH_MIGRATION_SCALE (a fraction, default 1) scales the
 // tree down for quick runs.
 #include "BenchCommon.h"
@@ -69,6 +72,8 @@ struct Run {
     int status = 0;
     double moveSeconds = 0;
     double cpu = 0;
+    double progressCpu = 0;
+    double checkCpu = 0;
     int samples = 0;
 };
 
@@ -91,6 +96,8 @@ QCoro::Task<> runMove(Run *run, QString source) {
             run->moveSeconds = run->clock.elapsed() / 1000.0;
             run->cpu = cpuSeconds() - run->cpu;
             run->samples = dialog->samples();
+            run->progressCpu = dialog->progressCpuSeconds();
+            run->checkCpu = StorageMigration::instance().lastCheckCpuSeconds();
             run->status = now;
             run->loop->quit();
         }
@@ -153,11 +160,20 @@ int main(int argc, char **argv) {
     QTimer::singleShot(0, &loop, [&run, source] { runMove(&run, source); });
     loop.exec();
 
-    std::printf("cp -R %.2f s, migration %.2f s (status %d, %d progress walks)\n", cpSeconds, run.moveSeconds,
-                run.status, run.samples);
+    std::printf(
+        "cp -R %.2f s, migration %.2f s (status %d, %d progress walks, progress CPU %.3f s, check CPU "
+        "%.3f s, client CPU %.3f s)\n",
+        cpSeconds, run.moveSeconds, run.status, run.samples, run.progressCpu, run.checkCpu, run.cpu);
+    const double share = run.moveSeconds > 0 ? 100.0 / run.moveSeconds : 0;
     bench::figure("migration_vs_cp", cpSeconds > 0 ? run.moveSeconds / cpSeconds : 0, "x", "<=", 1.15);
-    bench::figure("migration_client_cpu", run.moveSeconds > 0 ? 100.0 * run.cpu / run.moveSeconds : 0, "%",
-                  "<", 5);
+    bench::figure("migration_progress_cpu", share * run.progressCpu, "%", "<", 5);
+    // The check stats every file of the copy once; it may take at most a tenth of what the plain
+    // copy of the same tree took.
+    bench::figure("migration_check_cpu_s", run.checkCpu, "s", "<=", 0.1 * cpSeconds);
+    // The whole process: the progress and the check with the configuration's switch, the record
+    // and the event loop; the check alone is a full walk, so the whole stays within twice the
+    // progress's share.
+    bench::figure("migration_client_cpu", share * run.cpu, "%", "<", 10);
     StorageMigration::setBridge(nullptr);
     return run.status == ProgressDialogWidget::Copied ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // while they are walked.
 #include "FolderFixture.h"
 #include "platform/FolderMoveUtils.h"
+#include "platform/FolderWalk.h"
 #include "platform/NativeTool.h"
 #include "platform/PlatformLog.h"
 
@@ -50,6 +51,7 @@ private slots:
     void sizeFormats();
     void missingFolderMeasuresNothing();
     void linksAreNeitherCountedNorFollowed();
+    void copyWalkSkipsOnlyCompleteFolders();
     void oddNames_data();
     void oddNames();
     void treeDeeperThanAPathCanName();
@@ -135,6 +137,50 @@ void TestFolders::linksAreNeitherCountedNorFollowed() {
     QCOMPARE(findFile(root.path()), 4);
     QCOMPARE(QCoro::waitFor(FolderMoveUtils::countItems(root.path())), 4);
     QCOMPARE(folderSize(root.path(), "bytes"), 30.0);
+}
+
+// A growing copy: folders whose figures equal the source's are taken as complete and not
+// entered again; a folder still short of a file or of bytes is walked every time.
+void TestFolders::copyWalkSkipsOnlyCompleteFolders() {
+    QTemporaryDir source, copy;
+    QVERIFY(writeFile(source.filePath("top.bin"), 5));
+    QVERIFY(writeFile(source.filePath("a/x.bin"), 10));
+    QVERIFY(writeFile(source.filePath("a/deep/y.bin"), 20));
+    QVERIFY(writeFile(source.filePath("b/z.bin"), 30));
+    QVERIFY(writeFile(source.filePath("b/w.bin"), 40));
+    FolderWalk::Totals sourceTotals;
+    FolderWalk::Subtrees subtrees;
+    QVERIFY(
+        FolderWalk::measure(source.path(), FolderWalk::Detail::WithSizes, sourceTotals, nullptr, &subtrees));
+    QCOMPARE(subtrees.at("a").files, 2);
+    QCOMPARE(subtrees.at("a").folders, 1);
+    QCOMPARE(subtrees.at("a/deep").bytes, 20u);
+    QCOMPARE(subtrees.at("").bytes, sourceTotals.bytes);
+
+    // a is complete; b lacks w.bin and z.bin is half written.
+    QVERIFY(writeFile(copy.filePath("a/x.bin"), 10));
+    QVERIFY(writeFile(copy.filePath("a/deep/y.bin"), 20));
+    QVERIFY(writeFile(copy.filePath("b/z.bin"), 15));
+    FolderWalk::Complete complete;
+    FolderWalk::Totals walked, full;
+    QVERIFY(FolderWalk::measureCopy(copy.path(), subtrees, complete, walked, nullptr));
+    QVERIFY(FolderWalk::measure(copy.path(), FolderWalk::Detail::WithSizes, full, nullptr));
+    QCOMPARE(walked, full);
+    QCOMPARE(complete, (FolderWalk::Complete{"a", "a/deep"}));
+
+    // A file of the same size as the missing one does not make b complete: the count differs.
+    QVERIFY(writeFile(copy.filePath("b/z.bin"), 70));
+    QVERIFY(FolderWalk::measureCopy(copy.path(), subtrees, complete, walked, nullptr));
+    QVERIFY(complete.count("b") == 0);
+
+    // Once complete, a is not entered again: what appears there later is not read.
+    QVERIFY(writeFile(copy.filePath("a/late.bin"), 1000));
+    QVERIFY(writeFile(copy.filePath("b/z.bin"), 30));
+    QVERIFY(writeFile(copy.filePath("b/w.bin"), 40));
+    QVERIFY(writeFile(copy.filePath("top.bin"), 5));
+    QVERIFY(FolderWalk::measureCopy(copy.path(), subtrees, complete, walked, nullptr));
+    QCOMPARE(walked, sourceTotals);
+    QVERIFY(complete.count("b") == 1);
 }
 
 void TestFolders::oddNames_data() {

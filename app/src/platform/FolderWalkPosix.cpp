@@ -28,8 +28,25 @@ QString errnoText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// What a walk keeps besides the totals: the subtrees it records, or the source subtrees and
+// complete folders of a copy it measures; the relative path of the folder being walked.
+struct WalkContext {
+    FolderWalk::Subtrees *record = nullptr;
+    const FolderWalk::Subtrees *source = nullptr;
+    FolderWalk::Complete *complete = nullptr;
+    std::string path;
+    int depth = 0;
+    bool tracks() const {
+        return (record != nullptr || source != nullptr) && depth < FolderWalk::subtreeDepth;
+    }
+};
+
+FolderWalk::Totals difference(const FolderWalk::Totals &after, const FolderWalk::Totals &before) {
+    return {after.bytes - before.bytes, after.files - before.files, after.folders - before.folders};
+}
+
 // Walks the open folder dfd (consumed).
-void walkFolder(int dfd, FolderWalk::Detail detail, FolderWalk::Totals &totals) {
+void walkFolder(int dfd, FolderWalk::Detail detail, FolderWalk::Totals &totals, WalkContext &context) {
     DIR *dir = fdopendir(dfd);
     if (dir == nullptr) {
         ::close(dfd);
@@ -53,18 +70,77 @@ void walkFolder(int dfd, FolderWalk::Detail detail, FolderWalk::Totals &totals) 
             if (statted)
                 totals.bytes += quint64(st.st_size);
         } else if (type == DT_DIR) {
+            const bool tracked = context.tracks();
+            const size_t parentLength = context.path.size();
+            if (tracked) {
+                if (parentLength > 0)
+                    context.path += '/';
+                context.path += entry->d_name;
+            }
+            auto restore = [&context, parentLength, tracked] {
+                if (tracked)
+                    context.path.resize(parentLength);
+            };
+            if (tracked && context.complete != nullptr && context.complete->count(context.path) != 0) {
+                const auto known = context.source->find(context.path);
+                if (known != context.source->end()) {
+                    // Finished earlier: its figures are the source's.
+                    ++totals.folders;
+                    totals.bytes += known->second.bytes;
+                    totals.files += known->second.files;
+                    totals.folders += known->second.folders;
+                    restore();
+                    continue;
+                }
+            }
             const int child = openat(fd, entry->d_name, kOpenDir);
             if (child < 0) {
                 if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
                     ++totals.folders; // there, but cannot be read: counted, not entered
+                restore();
                 continue;
             }
             ++totals.folders;
-            walkFolder(child, detail, totals);
+            const FolderWalk::Totals before = totals;
+            ++context.depth;
+            walkFolder(child, detail, totals, context);
+            --context.depth;
+            if (tracked) {
+                const FolderWalk::Totals own = difference(totals, before);
+                if (context.record != nullptr)
+                    context.record->insert_or_assign(context.path, own);
+                if (context.source != nullptr) {
+                    const auto known = context.source->find(context.path);
+                    if (known != context.source->end() && known->second == own)
+                        context.complete->insert(context.path);
+                }
+            }
+            restore();
         }
         // Links, sockets, pipes and devices are neither counted nor followed.
     }
     closedir(dir);
+}
+
+bool walkRoot(const QString &root, FolderWalk::Detail detail, FolderWalk::Totals &totals, QString *error,
+              WalkContext &context) {
+    totals = {};
+    if (root.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("empty path");
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(root);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = root + QStringLiteral(": ") + errnoText(errno);
+        return false;
+    }
+    walkFolder(fd, detail, totals, context);
+    if (context.record != nullptr)
+        context.record->insert_or_assign(std::string(), totals);
+    return true;
 }
 
 // Deletes what the open folder dfd (consumed) holds; device is the file system of the root.
@@ -124,22 +200,19 @@ bool removeContents(int dfd, dev_t device) {
 
 } // namespace
 
-bool FolderWalk::measure(const QString &root, Detail detail, Totals &totals, QString *error) {
-    totals = {};
-    if (root.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("empty path");
-        return false;
-    }
-    const QByteArray path = QFile::encodeName(root);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = root + QStringLiteral(": ") + errnoText(errno);
-        return false;
-    }
-    walkFolder(fd, detail, totals);
-    return true;
+bool FolderWalk::measure(const QString &root, Detail detail, Totals &totals, QString *error,
+                         Subtrees *subtrees) {
+    WalkContext context;
+    context.record = subtrees;
+    return walkRoot(root, detail, totals, error, context);
+}
+
+bool FolderWalk::measureCopy(const QString &root, const Subtrees &source, Complete &complete, Totals &totals,
+                             QString *error) {
+    WalkContext context;
+    context.source = &source;
+    context.complete = &complete;
+    return walkRoot(root, Detail::WithSizes, totals, error, context);
 }
 
 FolderWalk::Removal FolderWalk::removeTree(const QString &root, QString *error) {

@@ -72,7 +72,20 @@ std::wstring join(const std::wstring &folder, const std::wstring &name) {
     return folder + L'\\' + name;
 }
 
-void walkFolder(const std::wstring &folder, FolderWalk::Totals &totals) {
+// What a walk keeps besides the totals: the subtrees it records, or the source subtrees and
+// complete folders of a copy it measures; the relative path of the folder being walked.
+struct WalkContext {
+    FolderWalk::Subtrees *record = nullptr;
+    const FolderWalk::Subtrees *source = nullptr;
+    FolderWalk::Complete *complete = nullptr;
+    std::string path;
+    int depth = 0;
+    bool tracks() const {
+        return (record != nullptr || source != nullptr) && depth < FolderWalk::subtreeDepth;
+    }
+};
+
+void walkFolder(const std::wstring &folder, FolderWalk::Totals &totals, WalkContext &context) {
     std::vector<Entry> entries;
     if (!list(folder, entries))
         return;
@@ -81,12 +94,66 @@ void walkFolder(const std::wstring &folder, FolderWalk::Totals &totals) {
             continue; // links are neither counted nor followed
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
             ++totals.folders;
-            walkFolder(join(folder, entry.name), totals);
+            const bool tracked = context.tracks();
+            const size_t parentLength = context.path.size();
+            if (tracked) {
+                if (parentLength > 0)
+                    context.path += '/';
+                context.path += QString::fromStdWString(entry.name).toStdString();
+                if (context.complete != nullptr && context.complete->count(context.path) != 0) {
+                    const auto known = context.source->find(context.path);
+                    if (known != context.source->end()) {
+                        // Finished earlier: its figures are the source's.
+                        totals.bytes += known->second.bytes;
+                        totals.files += known->second.files;
+                        totals.folders += known->second.folders;
+                        context.path.resize(parentLength);
+                        continue;
+                    }
+                }
+            }
+            const FolderWalk::Totals before = totals;
+            ++context.depth;
+            walkFolder(join(folder, entry.name), totals, context);
+            --context.depth;
+            if (tracked) {
+                const FolderWalk::Totals own{totals.bytes - before.bytes, totals.files - before.files,
+                                             totals.folders - before.folders};
+                if (context.record != nullptr)
+                    context.record->insert_or_assign(context.path, own);
+                if (context.source != nullptr) {
+                    const auto known = context.source->find(context.path);
+                    if (known != context.source->end() && known->second == own)
+                        context.complete->insert(context.path);
+                }
+                context.path.resize(parentLength);
+            }
         } else {
             ++totals.files;
             totals.bytes += entry.size;
         }
     }
+}
+
+bool walkRoot(const QString &root, FolderWalk::Totals &totals, QString *error, WalkContext &context) {
+    totals = {};
+    if (root.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("empty path");
+        return false;
+    }
+    const std::wstring path = extendedPath(root);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (error)
+            *error = attributes == INVALID_FILE_ATTRIBUTES ? lastErrorText(root)
+                                                           : root + QStringLiteral(": not a folder");
+        return false;
+    }
+    walkFolder(path, totals, context);
+    if (context.record != nullptr)
+        context.record->insert_or_assign(std::string(), totals);
+    return true;
 }
 
 bool removeFile(const std::wstring &path, DWORD attributes) {
@@ -139,23 +206,18 @@ bool removeContents(const std::wstring &folder) {
 
 } // namespace
 
-bool FolderWalk::measure(const QString &root, Detail, Totals &totals, QString *error) {
-    totals = {};
-    if (root.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("empty path");
-        return false;
-    }
-    const std::wstring path = extendedPath(root);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (error)
-            *error = attributes == INVALID_FILE_ATTRIBUTES ? lastErrorText(root)
-                                                           : root + QStringLiteral(": not a folder");
-        return false;
-    }
-    walkFolder(path, totals);
-    return true;
+bool FolderWalk::measure(const QString &root, Detail, Totals &totals, QString *error, Subtrees *subtrees) {
+    WalkContext context;
+    context.record = subtrees;
+    return walkRoot(root, totals, error, context);
+}
+
+bool FolderWalk::measureCopy(const QString &root, const Subtrees &source, Complete &complete, Totals &totals,
+                             QString *error) {
+    WalkContext context;
+    context.source = &source;
+    context.complete = &complete;
+    return walkRoot(root, totals, error, context);
 }
 
 FolderWalk::Removal FolderWalk::removeTree(const QString &root, QString *error) {

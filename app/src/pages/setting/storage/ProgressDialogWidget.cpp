@@ -7,6 +7,7 @@
 #include "platform/FolderMoveUtils.h"
 #include "platform/FolderWalk.h"
 #include "platform/NativeTool.h"
+#include "platform/ThreadCpu.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -18,32 +19,14 @@ namespace {
 constexpr double kGiB = 1073741824.0;
 constexpr double kMiB = 1048576.0;
 
-struct Measure {
-    bool ok = false;
-    quint64 bytes = 0;
-    qint64 items = 0;
-    qint64 elapsedMs = 0;
-};
-
-Measure measureFolder(QString path) {
-    QElapsedTimer clock;
-    clock.start();
-    Measure result;
-    FolderWalk::Totals totals;
-    result.ok = FolderWalk::measure(path, FolderWalk::Detail::WithSizes, totals, nullptr);
-    result.bytes = totals.bytes;
-    result.items = totals.files + totals.folders;
-    result.elapsedMs = clock.elapsed();
-    return result;
-}
-
 } // namespace
 
 ProgressDialogWidget::ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB,
                                            Callbacks callbacks, std::optional<FolderWalk::Totals> source,
-                                           QObject *parent)
+                                           QObject *parent,
+                                           std::shared_ptr<const FolderWalk::Subtrees> sourceSubtrees)
     : QObject(parent), _oldPath(std::move(oldPath)), _targetPath(std::move(targetPath)), _sizeGB(sizeGB),
-      _callbacks(std::move(callbacks)), _source(source) {
+      _callbacks(std::move(callbacks)), _source(source), _sourceSubtrees(std::move(sourceSubtrees)) {
     _timer.setInterval(tickMs);
     connect(&_timer, &QTimer::timeout, this, &ProgressDialogWidget::tick);
     _clock.start();
@@ -100,7 +83,9 @@ QCoro::Task<> ProgressDialogWidget::getFindFileCountAndSize() {
         co_return;
     }
     QPointer<ProgressDialogWidget> self(this);
-    QFuture<Measure> future = QtConcurrent::run(&measureFolder, _oldPath);
+    QFuture<Measure> future =
+        QtConcurrent::run(&measureTarget, _oldPath, std::shared_ptr<const FolderWalk::Subtrees>(),
+                          std::shared_ptr<FolderWalk::Complete>());
     const Measure measured = co_await future;
     if (!self)
         co_return;
@@ -130,6 +115,7 @@ void ProgressDialogWidget::startCopy() {
         return;
     }
     _status = Copying;
+    _complete = std::make_shared<FolderWalk::Complete>();
     _baseBytes = 0;
     _rateStartMs = _clock.elapsed();
     _nextSampleAt = 0;
@@ -144,6 +130,8 @@ void ProgressDialogWidget::onReMigrate() {
     if (_status != Failed)
         return;
     _status = Copying;
+    // The failed copy's folders were deleted: none of them counts as complete any more.
+    _complete = std::make_shared<FolderWalk::Complete>();
     _baseBytes = _copied;
     _rateStartMs = _clock.elapsed();
     _nextSampleAt = 0;
@@ -165,19 +153,47 @@ void ProgressDialogWidget::tick() {
     detach(sample(), this, QStringLiteral("copyItemCount"));
 }
 
+ProgressDialogWidget::Measure
+ProgressDialogWidget::measureTarget(QString path, std::shared_ptr<const FolderWalk::Subtrees> source,
+                                    std::shared_ptr<FolderWalk::Complete> complete) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = threadCpuSeconds();
+    Measure result;
+    FolderWalk::Totals totals;
+    if (source && complete)
+        result.ok = FolderWalk::measureCopy(path, *source, *complete, totals, nullptr);
+    else
+        result.ok = FolderWalk::measure(path, FolderWalk::Detail::WithSizes, totals, nullptr);
+    result.bytes = totals.bytes;
+    result.items = totals.files + totals.folders;
+    result.elapsedMs = clock.elapsed();
+    result.cpuSeconds = threadCpuSeconds() - cpuStart;
+    return result;
+}
+
 QCoro::Task<> ProgressDialogWidget::sample() {
     QPointer<ProgressDialogWidget> self(this);
     _sampling = true;
-    QFuture<Measure> future = QtConcurrent::run(&measureFolder, _targetPath);
+    QFuture<Measure> future = QtConcurrent::run(&measureTarget, _targetPath, _sourceSubtrees, _complete);
     const Measure measured = co_await future;
     if (!self)
         co_return;
+    const double cpuStart = threadCpuSeconds();
+    applySample(measured);
+    _progressCpu += measured.cpuSeconds + (threadCpuSeconds() - cpuStart);
+}
+
+void ProgressDialogWidget::applySample(const Measure &measured) {
     _sampling = false;
     ++_samples;
-    // The next walk waits long enough that walking stays a small share of the time.
-    _nextSampleAt = _clock.elapsed() + qMax<qint64>(tickMs / 2, measured.elapsedMs * walkBudgetDivisor);
+    // The next walk waits long enough that walking stays a small share of the processor (its
+    // CPU time, not its wall time, which mostly waits on a disk busy with the copy), and never
+    // so long that the speed and the time left go stale.
+    const qint64 wait = qint64(measured.cpuSeconds * 1000.0 * walkBudgetDivisor);
+    _nextSampleAt = _clock.elapsed() + qBound(qint64(tickMs / 2), wait, qint64(maxSampleGapMs));
     if (_status != Copying || !measured.ok)
-        co_return;
+        return;
     _copied = measured.bytes;
     _copiedItems = measured.items;
     const double expected = _totalBytes > 0 ? double(_totalBytes) : _sizeGB * kGiB;

@@ -10,6 +10,7 @@
 #include "platform/FolderWalk.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The migration's progress dialog: what it shows (the two paths, the size, the status with the
@@ -21,7 +22,9 @@
 // The target is measured on a worker thread, and never more often than keeps that walk under
 // a small share of the elapsed time, so a large tree costs a bounded amount of CPU. The old
 // folder's figures come from the migration's one walk of it (the node is stopped, so they hold
-// for the whole move); the dialog walks the old folder itself only when it is given none.
+// for the whole move); the dialog walks the old folder itself only when it is given none. With
+// the old folder's subtrees, a folder of the copy found complete is not walked again: its
+// figures are the old folder's, so each walk reads only what the copy is still writing.
 class ProgressDialogWidget : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +37,8 @@ public:
     };
 
     ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB, Callbacks callbacks,
-                         std::optional<FolderWalk::Totals> source = std::nullopt, QObject *parent = nullptr);
+                         std::optional<FolderWalk::Totals> source = std::nullopt, QObject *parent = nullptr,
+                         std::shared_ptr<const FolderWalk::Subtrees> sourceSubtrees = nullptr);
     ~ProgressDialogWidget() override;
 
     // Opens the dialog (modal, not closed by a tap outside) and starts measuring the old folder.
@@ -53,6 +57,10 @@ public:
     QString etaText() const { return _etaText; }
     // Walks of the target made so far (the benchmark reads it).
     int samples() const { return _samples; }
+    // CPU time the progress has cost so far: the walks of the target (their worker thread's time)
+    // and the handling of their results and the dialog's updates on this thread (the benchmark
+    // reads it).
+    double progressCpuSeconds() const { return _progressCpu; }
 
     // A press of the view.
     void act(const QString &action);
@@ -63,7 +71,8 @@ public:
 
     // Shortest pause between two walks of the target, and the share of time they may take.
     static constexpr int tickMs = 1000;
-    static constexpr int walkBudgetDivisor = 40;
+    static constexpr int walkBudgetDivisor = 50;
+    static constexpr int maxSampleGapMs = 4000;
 
 signals:
     void changed();
@@ -71,6 +80,16 @@ signals:
 private:
     QCoro::Task<> getFindFileCountAndSize();
     QCoro::Task<> sample();
+    struct Measure {
+        bool ok = false;
+        quint64 bytes = 0;
+        qint64 items = 0;
+        qint64 elapsedMs = 0;
+        double cpuSeconds = 0; // the walk's thread CPU
+    };
+    static Measure measureTarget(QString path, std::shared_ptr<const FolderWalk::Subtrees> source,
+                                 std::shared_ptr<FolderWalk::Complete> complete);
+    void applySample(const Measure &measured);
     void tick();
     void publish();
     void report(int status);
@@ -80,6 +99,9 @@ private:
     double _sizeGB = 0;
     Callbacks _callbacks;
     std::optional<FolderWalk::Totals> _source;
+    std::shared_ptr<const FolderWalk::Subtrees> _sourceSubtrees;
+    // Folders of the target found complete by the walks of this copy (a retry starts afresh).
+    std::shared_ptr<FolderWalk::Complete> _complete = std::make_shared<FolderWalk::Complete>();
     int _dialogId = 0;
     int _confirmId = 0;
 
@@ -88,6 +110,7 @@ private:
     qint64 _nextSampleAt = 0;
     bool _sampling = false;
     int _samples = 0;
+    double _progressCpu = 0;
 
     quint64 _totalBytes = 0;
     double _progress = 0;

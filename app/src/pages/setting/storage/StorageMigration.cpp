@@ -13,6 +13,7 @@
 #include "platform/FolderMoveUtils.h"
 #include "platform/FolderWalk.h"
 #include "platform/NativeTool.h"
+#include "platform/ThreadCpu.h"
 #include "services/PageBaseLogic.h"
 #include "store/HiveUtils.h"
 #include "store/PreferencesHelper.h"
@@ -111,26 +112,36 @@ QCoro::Task<QString> systemPicker() {
 struct SourceWalk {
     bool ok = false;
     FolderWalk::Totals totals;
+    std::shared_ptr<const FolderWalk::Subtrees> subtrees;
 };
 
 // The old folder's files, folders and bytes: one walk, made while the node is stopped, serves
 // the dialog's totals, the size in the record and the check after the copy.
 SourceWalk walkSource(QString source) {
     SourceWalk walk;
-    walk.ok = FolderWalk::measure(source, FolderWalk::Detail::WithSizes, walk.totals, nullptr);
+    auto subtrees = std::make_shared<FolderWalk::Subtrees>();
+    walk.ok =
+        FolderWalk::measure(source, FolderWalk::Detail::WithSizes, walk.totals, nullptr, subtrees.get());
+    if (walk.ok)
+        walk.subtrees = std::move(subtrees);
     return walk;
 }
 
 struct CopyCheck {
     bool same = false;
     QString detail;
+    double cpuSeconds = 0; // the walk's thread CPU
 };
 
-// The copy is complete when the target holds as many files, folders and bytes as the source.
+// The copy is complete when the target holds as many files, folders and bytes as the source:
+// a full walk of the target, whatever the progress walks found earlier.
 CopyCheck checkCopy(FolderWalk::Totals from, QString target) {
+    const double cpuStart = threadCpuSeconds();
     FolderWalk::Totals to;
     CopyCheck check;
-    if (!FolderWalk::measure(target, FolderWalk::Detail::WithSizes, to, &check.detail))
+    const bool walked = FolderWalk::measure(target, FolderWalk::Detail::WithSizes, to, &check.detail);
+    check.cpuSeconds = threadCpuSeconds() - cpuStart;
+    if (!walked)
         return check;
     check.same = from.files == to.files && from.folders == to.folders && from.bytes == to.bytes;
     check.detail = QStringLiteral("files %1/%2 folders %3/%4 bytes %5/%6")
@@ -329,6 +340,7 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
     _context = context;
     _sourcePath = oldPath;
     _source = source.ok ? std::optional<FolderWalk::Totals>(source.totals) : std::nullopt;
+    _sourceSubtrees = source.subtrees;
     _sourceWhileStopped = nodeStopped;
     ProgressDialogWidget::Callbacks callbacks;
     callbacks.onStatus = [self, oldPath, newPath](int status) {
@@ -344,7 +356,8 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
             detach(self->onReMigrateCopy(oldPath, newPath, sizeGB), self, QStringLiteral("onReMigrateCopy"));
     };
     delete _dialog;
-    _dialog = new ProgressDialogWidget(oldPath, target, sizeGB, std::move(callbacks), _source, this);
+    _dialog = new ProgressDialogWidget(oldPath, target, sizeGB, std::move(callbacks), _source, this,
+                                       _sourceSubtrees);
     _dialog->open();
 }
 
@@ -393,6 +406,7 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
             co_return;
         _sourcePath = oldPath;
         _source = source.ok ? std::optional<FolderWalk::Totals>(source.totals) : std::nullopt;
+        _sourceSubtrees = source.subtrees;
         _sourceWhileStopped = true;
     }
     const std::optional<FolderWalk::Totals> sourceTotals = _source;
@@ -414,6 +428,8 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
         } else if (result == QLatin1String("ok")) {
             QFuture<CopyCheck> future = QtConcurrent::run(&checkCopy, *sourceTotals, target);
             const CopyCheck check = co_await future;
+            if (self)
+                _lastCheckCpu = check.cpuSeconds;
             if (!check.same) {
                 qDebug().noquote() << "copy incomplete:" << check.detail;
                 result = QStringLiteral("kill");

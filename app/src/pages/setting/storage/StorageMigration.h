@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DaemonBridge;
@@ -66,6 +67,8 @@ public:
     ProgressDialogWidget *progressDialog() const { return _dialog; }
     // The text of the last tip shown (for the pane and the tests).
     QString lastTip() const { return _lastTip; }
+    // CPU time of the last check of a copy against the old folder (the benchmark reads it).
+    double lastCheckCpuSeconds() const { return _lastCheckCpu; }
 
 signals:
     // A migration ended and its record was stored, or a record changed.
@@ -99,5 +102,8 @@ private:
     // The old folder's figures from its one walk, and whether the node was stopped then.
     QString _sourcePath;
     std::optional<FolderWalk::Totals> _source;
+    // Its folders' own figures, which let the progress skip folders of the copy already complete.
+    std::shared_ptr<const FolderWalk::Subtrees> _sourceSubtrees;
     bool _sourceWhileStopped = false;
+    double _lastCheckCpu = 0;
 };
