@@ -16,11 +16,13 @@ Item {
 
     Shape {
         anchors.fill: parent
-        // No layer on this Shape (Qt 6.4): a layered Shape in a dialog torn down while the
-        // window syncs a frame is the likely cause of a crash seen there (the Shape's node
-        // updated with no renderer behind it). The small ring turns in steps, so drawing it
-        // directly costs little; its edges are smoothed by the Shape itself.
+        // Drawn once at twice the size and scaled down: smooth edges without a multisampled
+        // buffer; turning the ring moves the picture and draws nothing new.
         antialiasing: true
+        layer.enabled: true
+        layer.smooth: true
+        // Qt.size() makes a size of reals; the layer takes it as its whole-pixel texture size.
+        layer.textureSize: Qt.size(width * 2, height * 2) // qmllint disable type
         ShapePath {
             strokeWidth: 0
             strokeColor: BaseStyleMixin.transparent
