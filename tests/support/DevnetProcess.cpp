@@ -8,6 +8,11 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 QString DevnetProcess::program() {
     QString dir = qEnvironmentVariable("HALVO_BIN_DIR");
     if (dir.isEmpty())
@@ -33,6 +38,11 @@ bool DevnetProcess::startOnce(const QStringList &args) {
     // The network's own log goes to the test's error output: kept unread in a pipe, it would
     // fill the pipe and stall a long-running network.
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // The network ends with the test, even when the test crashes: left running, it would hold
+    // the test's output open and CTest would wait for it until the test's time limit.
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     _process.start();
     if (!_process.waitForStarted(10000)) {
         _error = _process.errorString();
