@@ -17,7 +17,7 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     // Centred in the window, not in the form that holds it.
-    parent: Overlay.overlay
+    parent: Overlay.overlay // qmllint disable unqualified
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     width: 420
