@@ -11,7 +11,8 @@ The run, in order:
              dropped, stalled), each for a phase with a clean phase after it; the node stopped
              and started again every few phases; the window toured (pages, panes, dialogs)
              every 30 s;
-  quiet end  no faults, node running, window hidden: the idle CPU, and the end of the figures.
+  quiet end  no faults (75 s for stalled requests to end first), node running, window hidden:
+             the idle CPU, and the end of the figures.
 Samples (time, phase, resident MB, open files, threads, CPU % since the last sample) go to CSV.
 Prints BENCH lines: resident growth (a line fitted over the second half), open files and
 threads at the end against the start, CPU of the quiet end.
@@ -189,7 +190,10 @@ def main():
     total = minutes * 60.0
     # Phases of a minute on a long run, shorter on a short one so every fault still comes round.
     phase = 60.0 if minutes >= 20 else max(12.0, total / 20.0)
-    quiet = min(120.0, max(40.0, total * 0.1))  # the idle stretch at the end
+    quiet = min(120.0, max(30.0, total * 0.1))  # the idle stretch measured at the end
+    # Before it, the faults cleared long enough for a stalled request (held 60 s by the network)
+    # to have ended, so that the end's files and threads are not those of requests in flight.
+    settle = 75.0
     baseline_quiet = min(60.0, max(20.0, total * 0.05))
 
     work = tempfile.mkdtemp(prefix="halvo-soak-")
@@ -269,7 +273,7 @@ def main():
         client.send("show")
 
         # The cycles, until the quiet end is due.
-        cycle_end = t0 + total - quiet
+        cycle_end = t0 + total - settle - quiet
         fault_index, phases_done, running = 0, 0, True
         plan = []
         for name, rule in FAULTS:
@@ -296,7 +300,7 @@ def main():
         if not running and node(True):
             running = True
         client.send("hide")
-        run_for(min(20.0, quiet / 3))
+        run_for(settle)
         state["phase"] = "quiet"
         cpu0, q0 = proc_figures(client.pid)[3], time.monotonic()
         run_for(max(0.0, t0 + total - time.monotonic()))
