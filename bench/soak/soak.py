@@ -166,6 +166,26 @@ def proc_figures(pid):
     return rss_kb / 1024.0, files, threads, cpu
 
 
+def describe(pid):
+    """The process's open files (where each points) and its threads' names, counted."""
+    counts = {}
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        kind = target.split(":", 1)[0] + ":" if ":[" in target else target
+        counts["file " + kind] = counts.get("file " + kind, 0) + 1
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        counts["thread " + name] = counts.get("thread " + name, 0) + 1
+    return counts
+
+
 def slope_per_hour(points):
     """Least-squares slope of (seconds, value) points, per hour."""
     n = len(points)
@@ -270,6 +290,7 @@ def main():
         client.send("hide")
         run_for(baseline_quiet)
         start_row = samples[-1]
+        start_parts = describe(client.pid)
         client.send("show")
 
         # The cycles, until the quiet end is due.
@@ -307,6 +328,10 @@ def main():
         idle_cpu = (proc_figures(client.pid)[3] - cpu0) / (time.monotonic() - q0) * 100.0
         sample()
         end_row = samples[-1]
+        end_parts = describe(client.pid)
+        for key in sorted(set(start_parts) | set(end_parts)):
+            if start_parts.get(key, 0) != end_parts.get(key, 0):
+                say(f"{key}: {start_parts.get(key, 0)} -> {end_parts.get(key, 0)}")
         if not client.alive():
             failures.append("the client ended during the run")
     except Exception as error:  # the figures so far are still worth their lines
