@@ -1,0 +1,199 @@
+// The client as halvo_network builds it (same start-up, same window), with a driver on its
+// standard input for the soak run. One command a line; each answers with a line on stderr
+// starting "soak: " once done:
+//   start, stop   the member's Start / Stop Earning (the dashboard button's path)
+//   tour          every rail page opened in turn, each settings pane, and the dialogs (device
+//                 sheet, access points, update, free-up, notice list) opened and closed
+//   hide, show    the window into the tray and back, as the close button and the tray do
+//   quit          the tray's Exit
+// The node's state is reported as it changes: "soak: node-online", "node-reconnecting",
+// "node-stopped".
+#include "core/ServiceRegistry.h"
+#include "kit/DialogDeviceInfoHelper.h"
+#include "kit/DialogHost.h"
+#include "pages/home/locators/DialogLatencySelectHelper.h"
+#include "pages/home/notices/DialogNoticeHelper.h"
+#include "pages/setting/storage/PageSettingStorageLogic.h"
+#include "services/GlobalService.h"
+#include "services/NodeAction.h"
+#include "services/UpdateAppDialog.h"
+#include "startup/AppStart.h"
+#include "startup/StateMyApp.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+#include "startup/QmlPlugins.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void say(const char *line) {
+    std::fprintf(stderr, "soak: %s\n", line);
+    std::fflush(stderr);
+}
+
+void markState() {
+    static QByteArray last;
+    const GlobalService &global = GlobalService::instance();
+    const QByteArray state = !global.running() ? "node-stopped"
+                             : global.online() ? "node-online"
+                                               : "node-reconnecting";
+    if (state != last) {
+        last = state;
+        say(state.constData());
+    }
+}
+
+QObject *findByName(QQuickWindow *window, const QString &name) {
+    if (QObject *found = window->contentItem()->findChild<QObject *>(name))
+        return found;
+    return window->findChild<QObject *>(name);
+}
+
+bool openRail(QQuickWindow *window, int index) {
+    QObject *state = findByName(window, QStringLiteral("indexPageState"));
+    return state != nullptr && QMetaObject::invokeMethod(state, "onRailClick", Q_ARG(int, index));
+}
+
+QCoro::Task<> nodeAction(NodeAction::Kind kind) {
+    const bool verified = co_await NodeAction::run(kind);
+    say(kind == NodeAction::Start ? (verified ? "started" : "start-failed")
+                                  : (verified ? "stopped" : "stop-failed"));
+}
+
+// One pass over the window: pages, panes and dialogs, each opened and closed again.
+QCoro::Task<> tour(QPointer<StateMyApp> root) {
+    const auto window = [&root]() -> QQuickWindow * { return root ? root->window() : nullptr; };
+    int missing = 0;
+    // The rail: identity code, logs, fourth testnet, settings, and back to the dashboard.
+    for (const int page : {1, 2, 6, 3, 0}) {
+        if (window() == nullptr)
+            co_return;
+        missing += openRail(window(), page) ? 0 : 1;
+        co_await QCoro::sleepFor(1500ms);
+    }
+    // The dashboard's dialogs.
+    if (window() == nullptr)
+        co_return;
+    DialogDeviceInfoHelper::instance()->showDeviceStatus(window()->contentItem());
+    co_await QCoro::sleepFor(1500ms);
+    DialogHost::instance()->closeAll();
+    co_await QCoro::sleepFor(500ms);
+    if (window() == nullptr)
+        co_return;
+    if (auto *pill = qobject_cast<QQuickItem *>(findByName(window(), QStringLiteral("homeLatency"))))
+        DialogLatencySelectHelper::showLatencyHelper(pill);
+    else
+        ++missing;
+    co_await QCoro::sleepFor(1500ms);
+    DialogHost::instance()->closeAll();
+    co_await QCoro::sleepFor(500ms);
+    DialogNoticeHelper::showHelper();
+    co_await QCoro::sleepFor(1000ms);
+    DialogNoticeHelper::closeDialog();
+    DialogHost::instance()->closeAll();
+    co_await QCoro::sleepFor(500ms);
+    UpdateAppDialog::open(550);
+    co_await QCoro::sleepFor(1000ms);
+    DialogHost::instance()->closeAll();
+    co_await QCoro::sleepFor(500ms);
+    // The settings page, each of its panes, and the storage pane's free-up dialog.
+    if (window() == nullptr || !openRail(window(), 3))
+        co_return;
+    co_await QCoro::sleepFor(800ms);
+    for (const int pane : {0, 1, 2, 3}) {
+        if (window() == nullptr)
+            co_return;
+        QObject *page = findByName(window(), QStringLiteral("PageSettingPage"));
+        QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+        if (logic == nullptr) {
+            ++missing;
+            break;
+        }
+        QMetaObject::invokeMethod(logic, "select", Q_ARG(int, pane));
+        co_await QCoro::sleepFor(1500ms);
+        DialogHost::instance()->closeAll();
+        if (pane == 0) {
+            if (auto *storage = ServiceRegistry::find<PageSettingStorageLogic>()) {
+                storage->_onShowFreeDialog();
+                co_await QCoro::sleepFor(1000ms);
+                storage->cancelFreeDialog();
+                co_await QCoro::sleepFor(300ms);
+            } else {
+                ++missing;
+            }
+        }
+    }
+    if (window() == nullptr)
+        co_return;
+    openRail(window(), 0);
+    co_await QCoro::sleepFor(500ms);
+    DialogHost::instance()->closeAll();
+    say(missing == 0 ? "toured" : "toured-with-missing");
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    AppStart::prepare(app);
+    StateMyApp root;
+    root.start();
+
+    GlobalService &global = GlobalService::instance();
+    QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
+    QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
+    QObject::connect(&root, &StateMyApp::startupFinishedChanged, &app, [&root] {
+        if (root.startupFinished())
+            say("ready");
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
+            pending.remove(0, pending.indexOf('\n') + 1);
+            if (line == "start") {
+                nodeAction(NodeAction::Start);
+            } else if (line == "stop") {
+                nodeAction(NodeAction::Stop);
+            } else if (line == "tour") {
+                tour(QPointer<StateMyApp>(&root));
+            } else if (line == "hide") {
+                if (QQuickWindow *window = root.window())
+                    window->hide();
+                say("hidden");
+            } else if (line == "show") {
+                root.showWindow();
+                say("shown");
+            } else if (line == "quit") {
+                root.exitApplication();
+            } else if (!line.isEmpty()) {
+                say("unknown-command");
+            }
+        }
+    });
+
+    const int code = app.exec();
+    AppStart::finish();
+    return code;
+}
