@@ -1,7 +1,13 @@
-// What the engine's serving costs: sending stored content over loopback HTTP with no limit,
-// as a ratio to reading the same files with `cat`, and how closely the throttle keeps to
-// 1, 10 and 100 MB/s. The receiver is a small HTTP sink in this process that reads each
-// body and answers {"code":0}.
+// What the engine's serving costs: sending stored content over loopback HTTP with no limit, as
+// a ratio to reading the same files with `cat`, and how closely the throttle keeps to 1, 10 and
+// 100 MB/s. The receiver is a small HTTP sink in this process that reads each body in large
+// pieces and answers {"code":0}.
+//
+// The link is in the serving figure and not in `cat`'s: on a virtual machine the loopback
+// network's own work (a pass through the TCP stack per 64 kB segment, interrupts switched per
+// packet) costs more than the copies. So a second figure compares the engine with the plainest
+// sender there is on the same link, the file handed to the socket by sendfile(2) with no copy
+// at all: when that ratio is near 1, the link and not the node is what limits serving.
 #include "BenchCommon.h"
 
 #include "http_client.h"
@@ -11,7 +17,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,11 +74,12 @@ public:
         ::close(_fd);
         _thread.join();
     }
+    int port() const { return _port; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/serve"; }
 
 private:
     void loop() {
-        std::vector<char> buf(1 << 18);
+        std::vector<char> buf(4 << 20);
         while (!_stop) {
             const int c = ::accept(_fd, nullptr, nullptr);
             if (c < 0)
@@ -108,6 +117,39 @@ private:
     std::atomic<bool> _stop{false};
     std::thread _thread;
 };
+
+// Each file as the body of one request to the sink, sent by sendfile(2) from the page cache;
+// the time until every answer is read.
+double sendfileSeconds(const std::vector<std::string> &files, int port) {
+    const auto t0 = Clock::now();
+    for (const auto &f : files) {
+        const int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (in < 0 || ::fstat(in, &st) != 0)
+            return -1;
+        const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        bool ok = ::connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        const std::string head = "PUT /serve HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                 "application/octet-stream\r\nContent-Length: " +
+                                 std::to_string(st.st_size) + "\r\n\r\n";
+        ok = ok && ::write(sock, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        off_t offset = 0;
+        while (ok && offset < st.st_size)
+            ok = ::sendfile(sock, in, &offset, static_cast<size_t>(st.st_size - offset)) > 0;
+        char answer[256];
+        while (ok && ::read(sock, answer, sizeof answer) > 0) {
+        }
+        ::close(sock);
+        ::close(in);
+        if (!ok)
+            return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 double catSeconds(const std::vector<std::string> &files) {
     std::vector<char *> argv;
@@ -168,17 +210,25 @@ int main() {
     // interleaved runs; each side's best run is its figure: on a shared machine other work only
     // ever slows a run down, so the fastest run of each is the one least disturbed.
     catSeconds(files);
+    sendfileSeconds(files, sink.port());
     serveSeconds(files, sink.url(), nullptr);
-    std::vector<double> cat, serve;
+    std::vector<double> cat, bare, serve;
     for (int run = 0; run < 15; ++run) {
         cat.push_back(catSeconds(files));
+        bare.push_back(sendfileSeconds(files, sink.port()));
         serve.push_back(serveSeconds(files, sink.url(), nullptr));
     }
-    const double catRate = total / *std::min_element(cat.begin(), cat.end()) / MiB;
-    const double serveRate = total / *std::min_element(serve.begin(), serve.end()) / MiB;
-    std::printf("%.0f MiB, best of %zu: cat %.0f MiB/s, serving %.0f MiB/s (medians %.0f and %.0f)\n",
-                total / MiB, cat.size(), catRate, serveRate, total / median(cat) / MiB,
-                total / median(serve) / MiB);
+    auto best = [total](const std::vector<double> &seconds) {
+        return total / *std::min_element(seconds.begin(), seconds.end()) / MiB;
+    };
+    const double catRate = best(cat);
+    const double bareRate = best(bare);
+    const double serveRate = best(serve);
+    std::printf(
+        "%.0f MiB, best of %zu: cat %.0f MiB/s, sendfile down the link %.0f MiB/s, serving %.0f MiB/s "
+        "(medians %.0f, %.0f and %.0f)\n",
+        total / MiB, cat.size(), catRate, bareRate, serveRate, total / median(cat) / MiB,
+        total / median(bare) / MiB, total / median(serve) / MiB);
 
     std::vector<std::pair<double, double>> errors;
     for (double mbps : {1.0, 10.0, 100.0}) {
@@ -196,6 +246,7 @@ int main() {
     fs::remove_all(dir);
 
     figure("engine.serve_vs_cat", serveRate / catRate, "x", ">=", 0.8);
+    figure("engine.serve_vs_sendfile", serveRate / bareRate, "x", ">=", 0.8);
     for (const auto &[mbps, err] : errors) {
         const std::string name = "engine.throttle_error_" + std::to_string(static_cast<int>(mbps)) + "MBps";
         figure(name.c_str(), err, "%", "<=", 10);

@@ -95,6 +95,9 @@ ListPtr headerList(const std::vector<std::string> &headers) {
     return ListPtr(list);
 }
 
+// curl's largest upload buffer.
+constexpr long uploadBuffer = 2L << 20;
+
 // State shared with the callbacks of one streamed transfer.
 struct Stream {
     CURL *curl = nullptr;
@@ -156,9 +159,18 @@ size_t writeToFile(char *data, size_t size, size_t count, void *user) {
     return n;
 }
 
+// The most an upload reads and sends at a time: large pieces with no rate (a few system calls
+// per megabyte), about 20 ms worth under a rate, so a throttled upload stays smooth.
+size_t uploadPiece(const Transfer &t, size_t room) {
+    const std::uint64_t rate = t.limiter != nullptr ? t.limiter->rate() : 0;
+    if (rate == 0)
+        return room;
+    return static_cast<size_t>(std::min<std::uint64_t>(room, std::max<std::uint64_t>(rate / 50, 16u << 10)));
+}
+
 size_t readFromFile(char *data, size_t size, size_t count, void *user) {
     auto &s = *static_cast<Stream *>(user);
-    const size_t n = std::fread(data, 1, size * count, s.file);
+    const size_t n = std::fread(data, 1, uploadPiece(*s.transfer, size * count), s.file);
     if (n == 0)
         return 0;
     if (!passes(s, n))
@@ -316,6 +328,8 @@ HttpResult HttpClient::upload(const std::string &url, const fs::path &file, cons
     FilePtr in(openFile(file, "rb"));
     if (!in)
         return HttpResult{0, {}, "cannot open " + utf8(file), 0};
+    // Pieces go straight from the file into curl's buffer, with no copy through stdio's.
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
     std::error_code ec;
     const std::uint64_t size = fs::file_size(file, ec);
     Stream s;
@@ -330,6 +344,7 @@ HttpResult HttpClient::upload(const std::string &url, const fs::path &file, cons
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD_BUFFERSIZE, uploadBuffer);
     curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
     curl_easy_setopt(curl.get(), CURLOPT_READDATA, &s);
     watchCancel(curl.get(), s);

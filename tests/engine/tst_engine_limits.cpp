@@ -251,7 +251,10 @@ void TestEngineLimits::countsOfAnEarlierPeriodAreDropped() {
     const auto [cid, size] = largestStored(repo);
     QVERIFY2(size >= kGb, "no item of 1 MiB or more was stored");
     queueServes(repo, cid, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(servedBytes(repo), size, 15000);
+    // The network's own jobs may be served alongside: at least the queued item counts, and all of
+    // it within this month's cap (an earlier month's 50 GB would have refused them all).
+    QTRY_VERIFY_WITH_TIMEOUT(servedBytes(repo) >= size, 15000);
+    QVERIFY2(servedBytes(repo) <= 8 * kGb, qPrintable(QString::number(servedBytes(repo))));
     QFile f(QDir(repo).filePath("netflow.json"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString period = QJsonDocument::fromJson(f.readAll()).object().value("period").toString();
