@@ -100,6 +100,26 @@ toml::table withoutToken(toml::table t) {
     return t;
 }
 
+// How the engine writes a whole document: strings as basic strings on one line, with escapes.
+// The formatter's other string forms do not always read back as they were: a multi-line string
+// starting with a line break loses it, a literal string may hold a real line break, a key may
+// hold a real tab.
+constexpr auto documentFlags =
+    toml::toml_formatter::default_flags &
+    ~(toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings |
+      toml::format_flags::allow_real_tabs_in_strings);
+
+std::string rendered(const toml::table &t) {
+    std::ostringstream out;
+    out << toml::toml_formatter(t, documentFlags);
+    return out.str();
+}
+
+// Whether two documents hold the same values, compared as written (a NaN equals itself here).
+bool sameValues(const toml::table &a, const toml::table &b) {
+    return rendered(a) == rendered(b);
+}
+
 } // namespace
 
 Outcome NodeConfig::load(const fs::path &repo, NodeConfig &out) {
@@ -149,23 +169,27 @@ Outcome writeToken(const fs::path &repo, const std::string &token) {
     } catch (const toml::parse_error &err) {
         return {ConfigInvalid, "config.toml is not valid TOML: " + std::string(err.description())};
     }
+    // What was edited holds the token and every other value of `expected`.
+    auto sound = [&token](const std::string &edited, const toml::table &expected) {
+        try {
+            const toml::table after = toml::parse(edited);
+            const auto value = after.at_path("Basic.Token").value<std::string>();
+            return value && *value == token && sameValues(withoutToken(after), withoutToken(expected));
+        } catch (const toml::parse_error &) {
+            return false;
+        }
+    };
     std::string edited = editToken(text, token);
-    bool sound = false;
-    try {
-        const toml::table after = toml::parse(edited);
-        const auto value = after.at_path("Basic.Token").value<std::string>();
-        sound = value && *value == token && withoutToken(after) == withoutToken(before);
-    } catch (const toml::parse_error &) {
-    }
-    if (!sound) {
+    if (!sound(edited, before)) {
         // An unusual layout (a dotted key, an inline table): rewrite the parsed document,
         // which keeps every value though not the comments.
-        before.insert_or_assign("Basic",
-                                before["Basic"].is_table() ? *before["Basic"].as_table() : toml::table{});
-        before["Basic"].as_table()->insert_or_assign("Token", token);
-        std::ostringstream rendered;
-        rendered << before << "\n";
-        edited = rendered.str();
+        toml::table merged = before;
+        merged.insert_or_assign("Basic",
+                                merged["Basic"].is_table() ? *merged["Basic"].as_table() : toml::table{});
+        merged["Basic"].as_table()->insert_or_assign("Token", token);
+        edited = rendered(merged) + "\n";
+        if (!sound(edited, merged))
+            return {ConfigInvalid, "config.toml holds values that cannot be written back unchanged"};
     }
     const std::string why = writeFileAtomically(file, edited);
     if (!why.empty())
