@@ -3,6 +3,7 @@
 #include "logs/FileUtils.h"
 #include "logs/FolderUtils.h"
 #include "logs/LogCategories.h"
+#include "logs/LogEntries.h"
 #include "logs/LogManager.h"
 
 #include <QCoroTask>
@@ -36,6 +37,7 @@ private slots:
     void savedLinesAreCompactJsonInKeyOrder();
     void recordsSavedAfterMidnightLandInTheNewDay();
     void batchesAppendToTheSameDay();
+    void batchAfterATornLineStartsOnItsOwnLine();
     void namedLoggersAreCollectedDebugStaysOnConsole();
     void recordsFromAWorkerThreadArrive();
     void tickWithoutRecordsTouchesNoFile();
@@ -94,6 +96,29 @@ void TestLogManager::batchesAppendToTheSameDay() {
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines.at(2).contains("\"msg\":\"2\""));
     QVERIFY(lines.at(3).isEmpty());
+}
+
+void TestLogManager::batchAfterATornLineStartsOnItsOwnLine() {
+    // The last batch was cut short in the middle of a record (a kill, a full disk).
+    const QString path = LogManager::getLogFilePath(at("2024-05-08 10:00:00"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile torn(path);
+    QVERIFY(torn.open(QIODevice::WriteOnly));
+    torn.write(R"({"level":"INFO","logger":"DaemonBridge","msg":"whole","ts":"2024-05-08 09:59:59"})"
+               "\n{\"level\":\"INF");
+    torn.close();
+    LogManager manager;
+    manager.setClock([] { return at("2024-05-08 10:00:00"); });
+    QCoro::waitFor(
+        manager.saveLogEntry({LogEntry(QStringLiteral("INFO"), QStringLiteral("DaemonBridge"), "after")}));
+    QString error;
+    const LogEntries read = LogEntries::readFile(path, &error, LogEntries::Mode::Lenient);
+    QStringList whole; // newest first
+    for (qsizetype i = 0; i < read.size(); ++i)
+        if (!read.isRaw(i))
+            whole << read.msg(i);
+    QCOMPARE(whole, QStringList({QStringLiteral("after"), QStringLiteral("whole")}));
+    QCOMPARE(read.unreadable(), 1);
 }
 
 void TestLogManager::namedLoggersAreCollectedDebugStaysOnConsole() {

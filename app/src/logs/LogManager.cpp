@@ -22,11 +22,17 @@ QtMessageHandler g_previousHandler = nullptr;
 bool appendToFile(const QString &path, const QByteArray &text, QString *error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         *error = file.errorString();
         return false;
     }
-    if (file.write(text) != text.size() || !file.flush()) {
+    // A batch cut short (the program killed, the disk full) leaves a torn last line; the next
+    // batch starts on a line of its own so that its first record is not glued to it.
+    QByteArray out = text;
+    char last = '\n';
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.getChar(&last) && last != '\n')
+        out.prepend('\n');
+    if (file.write(out) != out.size() || !file.flush()) {
         *error = file.errorString();
         return false;
     }
