@@ -461,6 +461,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(_old));
         QCOMPARE(engineStoragePath(), target(name));
         COMPARE_TREE(target(name), _digest);
+        // The move succeeded: its record is written at this start, its old folder freed.
+        const TableHistory record = HiveUtils::historyGetList().constFirst();
+        QVERIFY(record.status);
+        QVERIFY(MigrationPaths::samePath(record.oldPath, _old));
+        QVERIFY(MigrationPaths::samePath(record.newPath, target(name)));
+        QCOMPARE(record.freeStatus, 0); // deleted
         // The storage goes back for the tests that follow.
         QVERIFY(QDir().rename(target(name), _old));
         pointNodeAt(_old);

@@ -167,6 +167,11 @@ std::optional<TableHistory> newestRecord() {
     return std::nullopt;
 }
 
+// The size a successful move's record shows: small moves show none.
+QString movedSize(double sizeGB) {
+    return sizeGB >= 5 ? QString::number(sizeGB, 'f', 2) + QStringLiteral("GB") : QStringLiteral("0KB");
+}
+
 QCoro::Task<> createRecord(QString hId, QString time, QString size, QString oldPath, QString newPath,
                            bool status, int freeStatus) {
     if (!HiveUtils::initialized())
@@ -448,9 +453,7 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
         reachStep(QStringLiteral("checked"));
         const bool switched = co_await _onOver(oldPath, newPath);
         if (switched) {
-            const QString size =
-                sizeGB >= 5 ? QString::number(sizeGB, 'f', 2) + QStringLiteral("GB") : QStringLiteral("0KB");
-            co_await createRecord(hId, time, size, oldPath, newPath, true, 1);
+            co_await createRecord(hId, time, movedSize(sizeGB), oldPath, newPath, true, 1);
             if (self) {
                 emit recordsChanged();
                 _copying = false;
@@ -644,13 +647,28 @@ QCoro::Task<> StorageMigration::clearStorage() {
     } else {
         co_return;
     }
-    const std::optional<TableHistory> record = newestRecord();
+    std::optional<TableHistory> record = newestRecord();
     // Only the record of this very move (both of its folders), never an older one that shares
     // a folder with it: a move ended by a crash has no record of its own.
-    const bool concerned = record && ((MigrationPaths::samePath(record->newPath, path) &&
-                                       MigrationPaths::samePath(record->oldPath, keep)) ||
-                                      (MigrationPaths::samePath(record->oldPath, path) &&
-                                       MigrationPaths::samePath(record->newPath, keep)));
+    bool concerned = record && ((MigrationPaths::samePath(record->newPath, path) &&
+                                 MigrationPaths::samePath(record->oldPath, keep)) ||
+                                (MigrationPaths::samePath(record->oldPath, path) &&
+                                 MigrationPaths::samePath(record->newPath, keep)));
+    // A move whose switch was written just before the program ended did succeed, but its record
+    // was never written: it is written now, so the history shows the move.
+    const bool moved = (status == QLatin1String("ok") || status == kCopying) &&
+                       MigrationPaths::samePath(keep, configured) &&
+                       !MigrationPaths::samePath(keep, pref(kMigrationOldPath));
+    if (moved && !concerned && HiveUtils::initialized()) {
+        const double bytes = co_await NativeTool::getFolderSize(keep, QStringLiteral("bytes"));
+        const QDateTime now = QDateTime::currentDateTime();
+        co_await createRecord(QString::number(now.toMSecsSinceEpoch()), MigrationPaths::recordTime(now),
+                              movedSize(bytes / kGiB), path, keep, true, 1);
+        record = newestRecord();
+        concerned = record && MigrationPaths::samePath(record->newPath, keep);
+        if (ServiceRegistry::find<StorageMigration>() != nullptr)
+            emit StorageMigration::instance().recordsChanged();
+    }
     if (concerned)
         co_await _onHistoryUpdate(record->hId, path, 2);
     const int freed = co_await deleteResidue(path, keep);
