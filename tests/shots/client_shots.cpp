@@ -167,6 +167,8 @@ bool shootHomeCrashNote(QQuickWindow *window, const QString &path) {
     if (auto *index = findByName(window, QStringLiteral("indexPageState")))
         QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
     dismissBannerDialog();
+    // The automatic update dialog may have opened over the page meanwhile.
+    DialogHost::instance()->closeAll();
     waitMs(400);
     CustomToast::instance()->showToast(QObject::tr("lastRunCrashed").arg(QStringLiteral("startDaemon")));
     waitMs(400);
