@@ -3,8 +3,10 @@
 // no engine library at all). The dying program still ends by SIGSEGV, and leaves
 // "last_crash.txt" naming the signal and, inside an engine call, the method. The next start with
 // the real engine notes it once in "app_log.txt" and moves the marker aside; the start after that
-// says nothing more.
+// says nothing more. A marker that is not what the handler writes (garbage, far too long) is told
+// as a plain crash.
 #include "core/AppFolders.h"
+#include "core/AppInfo.h"
 #include "services/LastRunCrash.h"
 
 #include "InstanceHome.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +83,7 @@ class TestFaultCrash : public QObject {
 private slots:
     void markerToldOnceAtTheNextStart_data();
     void markerToldOnceAtTheNextStart();
+    void unreadableMarkerToldPlainly();
 };
 
 void TestFaultCrash::markerToldOnceAtTheNextStart_data() {
@@ -152,6 +156,42 @@ void TestFaultCrash::markerToldOnceAtTheNextStart() {
     text = readAll(log);
     QCOMPARE(text.count(note), 1);
     QVERIFY(!QFileInfo::exists(marker));
+}
+
+void TestFaultCrash::unreadableMarkerToldPlainly() {
+    InstanceHome home(qEnvironmentVariable("HALVO_ASSETS_DIR"));
+    QVERIFY(home.valid());
+    // The app data directory the client names under the home's XDG_DATA_HOME.
+    AppInfo::nameApplication();
+    const QString data =
+        QDir(home.path() + QStringLiteral("/.local/share"))
+            .filePath(QCoreApplication::organizationName() + QLatin1Char('/') +
+                      QCoreApplication::applicationName() + QLatin1Char('/') + AppFolders::appFolderName);
+    QVERIFY(QDir().mkpath(data));
+    // Lines out of range or not plain words, binary noise, and an engine call beyond the bound.
+    QByteArray garbage = QByteArrayLiteral("signal=999\nname=SIG SEGV;rm\ntime=-5\nmethod=$(x)\n\xff\xfe");
+    QByteArray noise(1 << 20, '\0');
+    QRandomGenerator generator(7);
+    for (char &byte : noise)
+        byte = static_cast<char>(generator.bounded(256));
+    garbage += noise + QByteArrayLiteral("\nengine_call=1\nmethod=startDaemon\n");
+    const QString marker = QDir(data).filePath(LastRunCrash::markerName);
+    {
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(garbage), garbage.size());
+    }
+
+    QProcess *next = launchFrom(home, realBinDir());
+    QVERIFY2(InstanceHome::waitForLine(next, "running headless", kLimitMs),
+             InstanceHome::output(next).constData());
+    QVERIFY(endRun(next));
+    const QByteArray text = readAll(QDir(data).filePath(QStringLiteral("app_log.txt")));
+    QCOMPARE(text.count(note), 1);
+    QVERIFY2(text.contains("the previous run ended by a fatal signal outside any engine call"),
+             text.constData());
+    QVERIFY(!QFileInfo::exists(marker));
+    QCOMPARE(QFileInfo(QDir(data).filePath(LastRunCrash::seenName)).size(), garbage.size());
 }
 
 QTEST_GUILESS_MAIN(TestFaultCrash)
