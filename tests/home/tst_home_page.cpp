@@ -1,7 +1,8 @@
 // The home page headless, driven through its logic and read from its view tree: the node's three
 // display states, the start/stop action with its waiting indicator and its sheets (mapped code,
 // the engine's own message, the IP limit), one action at a time, the edge-state handler, the
-// rail's badges and clicks, the language switch, and the housekeeping chores once per tick.
+// rail's badges and clicks, the language switch, the housekeeping chores once per tick, and the
+// one-time note of a previous run that ended by a fatal signal.
 #include "RunBridges.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
@@ -9,6 +10,7 @@
 #include "ffi/IsolateCallAgent.h"
 #include "ffi/NativeL2.h"
 #include "http/ClientAddresses.h"
+#include "kit/CustomToast.h"
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
@@ -17,6 +19,7 @@
 #include "pages/home/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
+#include "services/LastRunCrash.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
 #include "startup/AppWiring.h"
@@ -114,6 +117,8 @@ private slots:
     void repeatedPressesRunOneAction();
     void edgeStateLearnsTheNodeId();
     void railBadgesAndClicks();
+    void lastRunCrashToldOnce_data();
+    void lastRunCrashToldOnce();
     void languageSwitch();
     void choresRunOncePerTick();
 };
@@ -429,6 +434,43 @@ void TestHomePage::edgeStateLearnsTheNodeId() {
     QCOMPARE(cardState()->nodeInfoUrl(), scripted.bridge.cfgs().nodeInfoURL() + "n-home-1");
     // The poller was asked at once (it has no server here, so the poll ends quickly).
     QTRY_VERIFY(!miner.isPulling());
+}
+
+void TestHomePage::lastRunCrashToldOnce_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("inside an engine call")
+        << QStringLiteral("startDaemon")
+        << QStringLiteral("Halvo Network closed unexpectedly last time (the node engine failed during "
+                          "startDaemon). Your settings and logs are kept.");
+    QTest::newRow("outside any engine call")
+        << QString()
+        << QStringLiteral("Halvo Network closed unexpectedly last time. Your settings and logs are kept.");
+}
+
+void TestHomePage::lastRunCrashToldOnce() {
+    QFETCH(QString, method);
+    QFETCH(QString, toast);
+    ScriptedBridge scripted;
+    useBridges(&scripted.bridge, nullptr);
+    // What the start-up read from the marker of the run before.
+    LastRunCrash::Record record;
+    record.signal = 11;
+    record.signalName = QStringLiteral("SIGSEGV");
+    record.inEngine = !method.isEmpty();
+    record.method = method;
+    LastRunCrash::setNotice(record);
+    CustomToast::instance()->showToast(QStringLiteral("before"));
+    {
+        Page page = home();
+        QVERIFY(page);
+        QCOMPARE(CustomToast::instance()->message(), toast);
+    }
+    // A later home page of the same run says nothing more.
+    CustomToast::instance()->showToast(QStringLiteral("before"));
+    Page again = home();
+    QVERIFY(again);
+    QCOMPARE(CustomToast::instance()->message(), QStringLiteral("before"));
 }
 
 void TestHomePage::railBadgesAndClicks() {

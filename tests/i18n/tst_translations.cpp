@@ -73,7 +73,9 @@ private slots:
                               "notifyVersionTitle", "notifyVersionBody", "notifyBoundTitle", "notifyBoundBody",
                               "trayStopped", "trayReconnecting", "trayOnline", "trayTooltip",
                               // the node configuration rebuilt after damage
-                              "nodeConfigRepaired"};
+                              "nodeConfigRepaired",
+                              // the previous run ended by a fatal signal
+                              "lastRunCrashed", "lastRunCrashedPlain"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

@@ -3,6 +3,7 @@
 //
 // Usage: client_shots OUT_DIR LANG [state...]
 //   states: home-stopped, error-sheet, device-sheet, device-sheet-lookup, home-running,
+//           home-crash-note,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
 //           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
@@ -17,6 +18,7 @@
 #include "bridge/MinerBridge.h"
 #include "core/ServiceRegistry.h"
 #include "http/ClientAddresses.h"
+#include "kit/CustomToast.h"
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
@@ -156,6 +158,20 @@ void dismissUpdatePrompt() {
 
 bool shootHomeStopped(QQuickWindow *window, const QString &path) {
     dismissBannerDialog();
+    return save(window, path);
+}
+
+bool shootHomeCrashNote(QQuickWindow *window, const QString &path) {
+    // The toast the home page shows once after a run that died inside an engine call; it is
+    // up for a second.
+    if (auto *index = findByName(window, QStringLiteral("indexPageState")))
+        QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
+    dismissBannerDialog();
+    // The automatic update dialog may have opened over the page meanwhile.
+    DialogHost::instance()->closeAll();
+    waitMs(400);
+    CustomToast::instance()->showToast(QObject::tr("lastRunCrashed").arg(QStringLiteral("startDaemon")));
+    waitMs(400);
     return save(window, path);
 }
 
@@ -1048,7 +1064,8 @@ int main(int argc, char *argv[]) {
                             QStringLiteral("update-progress"),        QStringLiteral("logs"),
                             QStringLiteral("migration-progress"),     QStringLiteral("settings-storage"),
                             QStringLiteral("free-up-dialog"),         QStringLiteral("migration-history"),
-                            QStringLiteral("settings-network"),       QStringLiteral("access-points")};
+                            QStringLiteral("settings-network"),       QStringLiteral("access-points"),
+                            QStringLiteral("home-crash-note")};
     // The binding page and the fourth-testnet page, after the others.
     // The binding page, the fourth-testnet page and the feedback pane, after the others.
     const QStringList pageStates{QStringLiteral("binding"),
@@ -1100,6 +1117,8 @@ int main(int argc, char *argv[]) {
         bool ok = false;
         if (state == QLatin1String("home-stopped"))
             ok = shootHomeStopped(window, path);
+        else if (state == QLatin1String("home-crash-note"))
+            ok = shootHomeCrashNote(window, path);
         else if (state == QLatin1String("error-sheet"))
             ok = shootErrorSheet(window, path);
         else if (state == QLatin1String("device-sheet"))

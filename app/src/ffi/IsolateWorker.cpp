@@ -1,5 +1,6 @@
 #include "ffi/IsolateWorker.h"
 
+#include "ffi/EngineCallMark.h"
 #include "ffi/JSONCallExecutor.h"
 #include "ffi/NativeBinder.h"
 
@@ -23,6 +24,8 @@ void IsolateWorker::handle(JSONCallContext context) {
 void IsolateWorker::shutdownEngine() {
     if (_binder && _binder->isLoaded()) {
         QString error;
+        EngineCallMark::prepareThread();
+        const EngineCallMark::Scope mark(QByteArrayLiteral("Shutdown"));
         if (!_binder->bindings().Shutdown(&error))
             qDebug().noquote() << error;
     }

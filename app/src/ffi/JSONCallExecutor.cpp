@@ -1,5 +1,6 @@
 #include "ffi/JSONCallExecutor.h"
 
+#include "ffi/EngineCallMark.h"
 #include "ffi/NativeBinder.h"
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,13 @@ QString JSONCallExecutor::_ffiDirectInvoke(NativeBinder &binder) {
     std::memcpy(request, utf8.constData(), static_cast<size_t>(utf8.size()));
     request[utf8.size()] = '\0';
 
-    char *reply = bindings.JSONCall(request, &error);
+    char *reply = nullptr;
+    {
+        // A fatal signal inside the library names the method in the crash marker.
+        EngineCallMark::prepareThread();
+        const EngineCallMark::Scope mark(EngineCallMark::methodOf(utf8));
+        reply = bindings.JSONCall(request, &error);
+    }
     if (reply == nullptr) {
         std::free(request);
         return failureReply(kResponseInvalid,

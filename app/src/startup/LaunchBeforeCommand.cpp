@@ -4,14 +4,17 @@
 #include "logs/FileUtils.h"
 #include "logs/FolderUtils.h"
 #include "services/GlobalService.h"
+#include "services/LastRunCrash.h"
 #include "services/LocaleController.h"
 #include "services/MemoryLocaleStore.h"
 #include "services/PreferencesLocaleStore.h"
 #include "startup/AppConfig.h"
+#include "startup/CrashSignals.h"
 #include "store/HiveUtils.h"
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
+#include <QDir>
 
 #include <exception>
 
@@ -37,6 +40,19 @@ void LaunchBeforeCommand::setUp() {
 
     // Each step keeps its own guard; a failure is noted and the next step runs.
     bool keep = false; // a note the member may need later outlives the clearing of the log
+    // The marker of a run that a fatal signal ended is noted once (and told on the home page);
+    // then this run's handlers are installed.
+    try {
+        const QString folder = FolderUtils::initAppDocDir();
+        if (const std::optional<LastRunCrash::Record> crash = LastRunCrash::collect(folder)) {
+            note(LastRunCrash::logLine(*crash));
+            keep = true;
+        }
+        CrashSignals::install(QDir(folder).filePath(LastRunCrash::markerName));
+    } catch (const std::exception &error) {
+        note(QStringLiteral("crash marker: ") + reason(error));
+    }
+
     try {
         AppConfig::load();
         HTTPService::setApiUrl(AppConfig::apiUrl());

@@ -13,6 +13,7 @@
 #include "logs/FileUtils.h"
 #include "logs/LogManager2.h"
 #include "services/GlobalService.h"
+#include "services/LastRunCrash.h"
 #include "services/LocaleController.h"
 #include "services/StorageSettingsTimers.h"
 #include "store/PreferencesHelper.h"
@@ -52,12 +53,22 @@ void IndexPageState::setUp() {
         connect(bridge, &DaemonBridge::configRepaired, this, &IndexPageState::showConfigRepair);
         showConfigRepair();
     }
+    // 5. A previous run that ended by a fatal signal is told once.
+    showLastRunCrash();
 }
 
 void IndexPageState::showConfigRepair() {
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
     if (bridge != nullptr && bridge->takeConfigRepairNotice())
         CustomToast::instance()->showToast(tr("nodeConfigRepaired"));
+}
+
+void IndexPageState::showLastRunCrash() {
+    const std::optional<LastRunCrash::Record> crash = LastRunCrash::takeNotice();
+    if (!crash)
+        return;
+    CustomToast::instance()->showToast(crash->inEngine ? tr("lastRunCrashed").arg(crash->method)
+                                                       : tr("lastRunCrashedPlain"));
 }
 
 QCoro::Task<> IndexPageState::fetchDiscord(QPointer<IndexPageState> self) {

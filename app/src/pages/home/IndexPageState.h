@@ -69,6 +69,8 @@ private:
     void setUp();
     // Tells the member once that the node configuration was found damaged and rebuilt.
     void showConfigRepair();
+    // Tells the member once that the previous run ended by a fatal signal.
+    void showLastRunCrash();
     void storageTimers(int from, int to);
 
     int _pageIndex = 0;
