@@ -14,13 +14,14 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
+#include "kit/DialogTipHelper.h"
 #include "kit/UrlLauncher.h"
 #include "pages/home/HomeHousekeeping.h"
 #include "pages/home/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
-#include "services/LastRunCrash.h"
 #include "services/LangTranslations.h"
+#include "services/LastRunCrash.h"
 #include "services/LocaleController.h"
 #include "startup/AppWiring.h"
 #include "store/PreferencesHelper.h"
@@ -460,17 +461,19 @@ void TestHomePage::lastRunCrashToldOnce() {
     record.inEngine = !method.isEmpty();
     record.method = method;
     LastRunCrash::setNotice(record);
-    CustomToast::instance()->showToast(QStringLiteral("before"));
+    DialogTipHelper::instance()->close();
     {
         Page page = home();
         QVERIFY(page);
-        QCOMPARE(CustomToast::instance()->message(), toast);
+        QVERIFY(DialogTipHelper::instance()->showing());
+        QCOMPARE(DialogTipHelper::instance()->title(), QStringLiteral("Closed unexpectedly"));
+        QCOMPARE(DialogTipHelper::instance()->msg(), toast);
     }
     // A later home page of the same run says nothing more.
-    CustomToast::instance()->showToast(QStringLiteral("before"));
+    DialogTipHelper::instance()->close();
     Page again = home();
     QVERIFY(again);
-    QCOMPARE(CustomToast::instance()->message(), QStringLiteral("before"));
+    QVERIFY(!DialogTipHelper::instance()->showing());
 }
 
 void TestHomePage::railBadgesAndClicks() {

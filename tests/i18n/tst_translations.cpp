@@ -75,7 +75,7 @@ private slots:
                               // the node configuration rebuilt after damage
                               "nodeConfigRepaired",
                               // the previous run ended by a fatal signal
-                              "lastRunCrashed", "lastRunCrashedPlain"};
+                              "lastRunCrashed", "lastRunCrashedPlain", "lastRunCrashedTitle"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

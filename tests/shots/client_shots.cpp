@@ -162,15 +162,16 @@ bool shootHomeStopped(QQuickWindow *window, const QString &path) {
 }
 
 bool shootHomeCrashNote(QQuickWindow *window, const QString &path) {
-    // The toast the home page shows once after a run that died inside an engine call; it is
-    // up for a second.
+    // The card the home page shows once after a run that died inside an engine call.
     if (auto *index = findByName(window, QStringLiteral("indexPageState")))
         QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
     dismissBannerDialog();
     // The automatic update dialog may have opened over the page meanwhile.
     DialogHost::instance()->closeAll();
     waitMs(400);
-    CustomToast::instance()->showToast(QObject::tr("lastRunCrashed").arg(QStringLiteral("startDaemon")));
+    DialogTipHelper::instance()->show({{QStringLiteral("error"), QObject::tr("lastRunCrashedTitle")},
+                                       {QStringLiteral("msg"), QObject::tr("lastRunCrashed").arg(QStringLiteral("startDaemon"))}},
+                                      DialogTipHelper::Warning);
     waitMs(400);
     return save(window, path);
 }

@@ -10,6 +10,7 @@
 #include "http/HTTPService.h"
 #include "kit/BaseViewTool.h"
 #include "kit/CustomToast.h"
+#include "kit/DialogTipHelper.h"
 #include "logs/FileUtils.h"
 #include "logs/LogManager2.h"
 #include "services/GlobalService.h"
@@ -67,8 +68,13 @@ void IndexPageState::showLastRunCrash() {
     const std::optional<LastRunCrash::Record> crash = LastRunCrash::takeNotice();
     if (!crash)
         return;
-    CustomToast::instance()->showToast(crash->inEngine ? tr("lastRunCrashed").arg(crash->method)
-                                                       : tr("lastRunCrashedPlain"));
+    // A card that stays until the member swipes it away: a one-second toast at start-up is
+    // easily missed.
+    DialogTipHelper::instance()->show(
+        {{QStringLiteral("error"), tr("lastRunCrashedTitle")},
+         {QStringLiteral("msg"),
+          crash->inEngine ? tr("lastRunCrashed").arg(crash->method) : tr("lastRunCrashedPlain")}},
+        DialogTipHelper::Warning);
 }
 
 QCoro::Task<> IndexPageState::fetchDiscord(QPointer<IndexPageState> self) {
