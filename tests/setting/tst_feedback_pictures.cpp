@@ -322,14 +322,17 @@ void TestFeedbackPictures::removedWhileUploading() {
     runTask(_logic->pickImageTask(0, &_context));
     const QString first = uploaded().first();
     QVERIFY(slowUploads(20000));
-    _picked = png(QStringLiteral("late.png"), 200, true);
+    _picked = png(QStringLiteral("late.png"), 400, true); // some 480 kB: 24 s at this rate
     const int slot = replacing ? 0 : 1;
     _logic->pickImage(slot, &_context);
     QVERIFY(!_logic->canPick());
     QVERIFY(state()->pictures().at(slot).progress > 0);
     QVERIFY(state()->uploading());
     _logic->onRemovePicker(slot);
-    QTRY_VERIFY_WITH_TIMEOUT(_logic->canPick(), 60000);
+    // The transfer is given up at once: picking is back long before the throttled upload (some
+    // ten seconds) could have ended, and no error is shown for it.
+    QTRY_VERIFY_WITH_TIMEOUT(_logic->canPick(), 5000);
+    QVERIFY(!DialogTipHelper::instance()->showing());
     // The late reply lands nowhere: no other slot takes it.
     QCOMPARE(uploaded(), replacing ? QStringList() : QStringList{first});
     QCOMPARE(state()->pictures().constLast().type, -1);

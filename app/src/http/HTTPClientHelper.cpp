@@ -150,7 +150,8 @@ QCoro::Task<QJsonObject> HTTPClientHelper::postData(QString url, nlohmann::order
 }
 
 QCoro::Task<QJsonObject> HTTPClientHelper::uploadImage2(QString file, QString url,
-                                                        std::function<void(double)> onProgress) {
+                                                        std::function<void(double)> onProgress,
+                                                        QPointer<QObject> stopper) {
     const QUrl target(url);
     if (!isRequestable(target))
         co_return _handle(QStringLiteral("Invalid URL: ") + url, 1103);
@@ -180,6 +181,7 @@ QCoro::Task<QJsonObject> HTTPClientHelper::uploadImage2(QString file, QString ur
     options.timeout = std::chrono::milliseconds::zero();
     options.stallLimit = _limits.stallLimit;
     options.maxBytes = _limits.maxReplyBytes;
+    options.stopper = stopper;
     if (onProgress) {
         options.onChunk = [onProgress](qint64 received, qint64 declared) {
             // No declared length gives +infinity, which callers take as complete.

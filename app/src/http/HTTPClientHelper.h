@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -46,7 +47,9 @@ public:
     QCoro::Task<QJsonObject> postData(QString url, nlohmann::ordered_json body, HttpHeaders headers);
     // Multipart upload of one file (field "path" = "reports", file part "file"); `onProgress` gets
     // received ÷ declared length of the reply after each piece (+infinity when none is declared).
-    QCoro::Task<QJsonObject> uploadImage2(QString file, QString url, std::function<void(double)> onProgress);
+    // `stopper`, when given: the upload is given up when it is destroyed.
+    QCoro::Task<QJsonObject> uploadImage2(QString file, QString url, std::function<void(double)> onProgress,
+                                          QPointer<QObject> stopper = {});
 
     // Decodes a reply's text as a JSON object; `error` says why when it is not one or holds
     // more than `maxValues` values.

@@ -137,12 +137,14 @@ QCoro::Task<QJsonObject> HTTPService::report(nlohmann::ordered_json body, QStrin
     co_return co_await HTTPClientHelper::instance().postData(url, std::move(body), langHeader(lang));
 }
 
-QCoro::Task<QJsonObject> HTTPService::uploadImage(QString file, std::function<void(double)> onProgress) {
+QCoro::Task<QJsonObject> HTTPService::uploadImage(QString file, std::function<void(double)> onProgress,
+                                                  QPointer<QObject> stopper) {
     const QString url = rest(QStringLiteral("/api/v1/user/upload"));
     QString error;
     if (!canBuild(url, &error))
         co_return HTTPClientHelper::_handle(error, 1103);
-    co_return co_await HTTPClientHelper::instance().uploadImage2(file, url, std::move(onProgress));
+    co_return co_await HTTPClientHelper::instance().uploadImage2(file, url, std::move(onProgress),
+                                                                 std::move(stopper));
 }
 
 QCoro::Task<std::optional<QString>> HTTPService::discord() {

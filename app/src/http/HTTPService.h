@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,9 @@ public:
     static QCoro::Task<std::optional<QJsonObject>> bugsList(QString code);
     // The whole reply, or an error object.
     static QCoro::Task<QJsonObject> report(nlohmann::ordered_json body, QString lang);
-    static QCoro::Task<QJsonObject> uploadImage(QString file, std::function<void(double)> onProgress);
+    // `stopper`, when given: the upload is given up when it is destroyed.
+    static QCoro::Task<QJsonObject> uploadImage(QString file, std::function<void(double)> onProgress,
+                                                QPointer<QObject> stopper = {});
     // The community invite address the back end names, or null.
     static QCoro::Task<std::optional<QString>> discord();
     // The access-point list's address, fetched by the engine itself.

@@ -125,6 +125,13 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
         stall->start(options.stallLimit);
     }
 
+    if (options.stopper) {
+        QObject::connect(options.stopper.data(), &QObject::destroyed, reply, [reply, state]() {
+            state->result.stopped = true;
+            reply->abort();
+        });
+    }
+
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     deadline->stop();
@@ -132,7 +139,7 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
     drain();
 
     HttpResult result = std::move(state->result);
-    if (!result.tooLarge && !result.timedOut && !result.stalled) {
+    if (!result.tooLarge && !result.timedOut && !result.stalled && !result.stopped) {
         result.error = reply->error();
         if (result.error != QNetworkReply::NoError) {
             result.errorText = reply->errorString();
@@ -150,6 +157,8 @@ QCoro::Task<HttpResult> HttpExchange::run(QNetworkAccessManager *client, Verb ve
         else if (result.stalled)
             result.errorText =
                 QStringLiteral("Transfer stalled: nothing moved for %1 ms").arg(options.stallLimit.count());
+        else if (result.stopped)
+            result.errorText = QStringLiteral("Transfer given up");
         else
             result.errorText = QStringLiteral("Reply larger than %1 bytes").arg(maxBytes);
     }

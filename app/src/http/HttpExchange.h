@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -32,6 +33,8 @@ public:
         std::chrono::milliseconds stallLimit{0};  // longest time with nothing moving; zero: none
         qint64 maxBytes = 16 * 1024 * 1024;       // reply bytes kept; zero or less: no bound
         std::function<void(qint64 received, qint64 declared)> onChunk;
+        // When set, the request is given up as soon as this object is destroyed.
+        QPointer<QObject> stopper;
     };
 
     // `multiPart`, when given, is sent as the body and is owned by the reply from then on.

@@ -16,6 +16,7 @@ struct HttpResult {
     bool timedOut = false; // the request outlived its total limit
     bool stalled = false;  // no byte moved either way for the stall limit
     bool tooLarge = false; // the body passed the size bound and was cut off
+    bool stopped = false;  // the caller gave the request up (its stopper went)
 
     // True when the transport failed (no head, a broken or cut-off body, a time-out or a stall); an HTTP
     // status other than 200 with its whole body is not a transport failure.

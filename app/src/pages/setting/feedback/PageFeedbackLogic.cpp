@@ -396,12 +396,25 @@ QCoro::Task<bool> PageFeedbackLogic::uploadInto(quint64 slotId, QString file, QP
         }
         // Starts the ring at once: the first progress report comes after the first bytes.
         setSlot(slotId, [](Picture &picture) { picture.progress = 0.01; });
-        const QJsonObject reply = co_await HTTPService::uploadImage(file, [self, slotId](double value) {
-            if (!self)
-                return;
-            self->setSlot(slotId, [value](Picture &picture) { picture.progress = std::min(value, 1.0); });
-        });
+        // Removing the slot destroys the stopper, which gives the transfer up.
+        auto *stopper = new QObject(this);
+        _upload = {slotId, stopper};
+        const QJsonObject reply = co_await HTTPService::uploadImage(
+            file,
+            [self, slotId](double value) {
+                if (!self)
+                    return;
+                self->setSlot(slotId, [value](Picture &picture) { picture.progress = std::min(value, 1.0); });
+            },
+            QPointer<QObject>(stopper));
         if (!self)
+            co_return false;
+        if (self->_upload.stopper == stopper) {
+            delete stopper;
+            self->_upload = {};
+        }
+        // The slot was removed meanwhile: the result lands nowhere and is not an error.
+        if (pageState()->indexOfPicture(slotId) < 0)
             co_return false;
         const int code = reply.value(QStringLiteral("code")).toInt(-1);
         if (code != 0) {
@@ -422,6 +435,12 @@ QCoro::Task<bool> PageFeedbackLogic::uploadInto(quint64 slotId, QString file, QP
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
+        if (self->_upload.slotId == slotId && self->_upload.stopper) {
+            delete self->_upload.stopper.data();
+            self->_upload = {};
+        }
+        if (pageState()->indexOfPicture(slotId) < 0)
+            co_return false;
         setSlot(slotId, [before](Picture &picture) { picture.progress = before; });
         onErrorMsg(context, 1104, QString::fromUtf8(e.what()));
         co_return false;
@@ -434,6 +453,10 @@ void PageFeedbackLogic::onRemovePicker(int index) {
         return;
     QList<Picture> pictures = state->pictures();
     QList<quint64> ids = state->pictureIds();
+    if (_upload.stopper && _upload.slotId == ids.at(index)) {
+        delete _upload.stopper.data();
+        _upload = {};
+    }
     pictures.removeAt(index);
     ids.removeAt(index);
     keepOneEmptySlot(pictures, ids, state);

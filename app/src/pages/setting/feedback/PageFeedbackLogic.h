@@ -111,4 +111,10 @@ private:
 
     bool _canPick = true;
     bool _submitting = false;
+    // The upload under way (one at a time) and what gives it up.
+    struct Upload {
+        quint64 slotId = 0;
+        QPointer<QObject> stopper;
+    };
+    Upload _upload;
 };
