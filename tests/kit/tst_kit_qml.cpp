@@ -21,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -93,6 +94,7 @@ private slots:
     void textScrollMovesOnlyWhenTooWide();
     void spinnersTurnOnlyWhileTheWindowIsSeen_data();
     void spinnersTurnOnlyWhileTheWindowIsSeen();
+    void tooltipOpensAgainAndAgain();
 };
 
 void TestKitQml::overlayShowsEachDialog_data() {
@@ -289,6 +291,36 @@ void TestKitQml::spinnersTurnOnlyWhileTheWindowIsSeen() {
     QVERIFY(turn->property("running").toBool());
     item->setVisible(false);
     QVERIFY(!turn->property("running").toBool());
+    delete item;
+    QVERIFY(errors.isEmpty());
+}
+
+// A tooltip shown, hidden until its popup has left the window and a frame has been drawn, and
+// shown again, many times over: each showing draws the card and its tail afresh.
+void TestKitQml::tooltipOpensAgainAndAgain() {
+    QQuickItem *item = load("Item { x: 100; y: 100; width: 40; height: 40\n"
+                            "  CustomTooltip { anchors.fill: parent; text: 'a tip'; direction: 'right'\n"
+                            "    Rectangle { width: 40; height: 40 } } }");
+    QVERIFY(item);
+    QObject *popup = nullptr;
+    for (QObject *child : item->findChildren<QObject *>())
+        if (child->inherits("QQuickPopup"))
+            popup = child;
+    QVERIFY(popup);
+    QQuickView *view = fixture.view.get();
+    QSignalSpy frames(view, &QQuickWindow::frameSwapped);
+    for (int round = 0; round < 12; ++round) {
+        QTest::mouseMove(view, QPoint(120, 120));
+        QTRY_VERIFY(popup->property("visible").toBool());
+        QQuickItem *card = popup->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(findNamed(card, "tooltipTail") != nullptr);
+        QTest::mouseMove(view, QPoint(600, 600));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        // The frame after the popup left the window releases what drew it.
+        frames.clear();
+        view->update();
+        QVERIFY(frames.wait());
+    }
     delete item;
     QVERIFY(errors.isEmpty());
 }

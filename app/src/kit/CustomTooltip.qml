@@ -79,26 +79,42 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                 }
             }
-            Shape {
+            // The tail is made afresh each time the tip shows and dropped when it hides. The
+            // popup takes its card out of the window when it closes and puts it back when it
+            // opens again. With the software scene graph of Qt 6.4 a Shape that comes back
+            // gets a new drawing node, which can sit at the very address of the node it lost;
+            // the Shape then takes it for the old one, never fills in its list of paths and
+            // writes through the empty list (a crash). A Shape that has only ever had one node
+            // is safe. (Qt 6.4's linter does not see this file's ids inside the Loader's
+            // component; binding the component to this file keeps the Loader inside the popup
+            // from making it, so the reads are marked.)
+            // qmllint disable unqualified
+            Loader {
                 anchors.fill: parent
-                ShapePath {
-                    strokeWidth: 0
-                    strokeColor: BaseStyleMixin.transparent
-                    fillColor: BaseStyleMixin.tooltip
-                    readonly property real cx: tip.width / 2
-                    readonly property real cy: tip.height / 2
-                    startX: tip.vertical ? cx - tip.tailBase / 2 : (host.direction === "left" ? body.width : tip.tail)
-                    startY: tip.vertical ? (host.direction === "top" ? body.height : tip.tail) : cy - tip.tailBase / 2
-                    PathLine {
-                        x: tip.vertical ? tip.width / 2 : (host.direction === "left" ? tip.width : 0)
-                        y: tip.vertical ? (host.direction === "top" ? tip.height : 0) : tip.height / 2
-                    }
-                    PathLine {
-                        x: tip.vertical ? tip.width / 2 + tip.tailBase / 2 : (host.direction === "left" ? body.width : tip.tail)
-                        y: tip.vertical ? (host.direction === "top" ? body.height : tip.tail) : tip.height / 2 + tip.tailBase / 2
+                active: tip.visible
+                sourceComponent: Shape {
+                    objectName: "tooltipTail"
+                    anchors.fill: parent
+                    ShapePath {
+                        strokeWidth: 0
+                        strokeColor: BaseStyleMixin.transparent
+                        fillColor: BaseStyleMixin.tooltip
+                        readonly property real cx: tip.width / 2
+                        readonly property real cy: tip.height / 2
+                        startX: tip.vertical ? cx - tip.tailBase / 2 : (host.direction === "left" ? body.width : tip.tail)
+                        startY: tip.vertical ? (host.direction === "top" ? body.height : tip.tail) : cy - tip.tailBase / 2
+                        PathLine {
+                            x: tip.vertical ? tip.width / 2 : (host.direction === "left" ? tip.width : 0)
+                            y: tip.vertical ? (host.direction === "top" ? tip.height : 0) : tip.height / 2
+                        }
+                        PathLine {
+                            x: tip.vertical ? tip.width / 2 + tip.tailBase / 2 : (host.direction === "left" ? body.width : tip.tail)
+                            y: tip.vertical ? (host.direction === "top" ? body.height : tip.tail) : tip.height / 2 + tip.tailBase / 2
+                        }
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }
