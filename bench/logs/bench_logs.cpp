@@ -9,6 +9,7 @@
 // gap. The entries decode their texts when asked; what decoding all of them costs afterwards is
 // printed too, for comparison.
 #include "BenchCommon.h"
+#include "LogFileWriter.h"
 
 #include "logs/LogEntries.h"
 #include "logs/LogEntry.h"
@@ -40,9 +41,6 @@ constexpr int kRounds = 7;
 
 // Lines as the engine and the log manager write them, with varied messages.
 qint64 generate(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
     const char *levels[] = {"INFO", "INFO", "INFO", "WARNING"};
     const char *loggers[] = {"edge", "DaemonBridge", "MinerBridge", "MinerInfo"};
     const QString messages[] = {
@@ -53,26 +51,12 @@ qint64 generate(const QString &path) {
         QStringLiteral("存储目录已更新 %1"),
         QStringLiteral("income polled: today 0.%1, total 12.5\nnext poll in 60s"),
     };
-    QByteArray chunk;
-    qint64 written = 0;
-    qint64 i = 0;
-    while (written < kFileBytes) {
-        chunk.clear();
-        for (int k = 0; k < 4096; ++k, ++i) {
-            const QString ts = QStringLiteral("2024-05-07 13:%1:%2.%3")
-                                   .arg((i / 60000) % 60, 2, 10, QLatin1Char('0'))
-                                   .arg((i / 1000) % 60, 2, 10, QLatin1Char('0'))
-                                   .arg(i % 1000, 3, 10, QLatin1Char('0'));
-            const LogEntry entry(
-                QString::fromLatin1(levels[i % 4]), QString::fromLatin1(loggers[(i / 3) % 4]),
-                messages[i % 6].contains(QLatin1String("%1")) ? messages[i % 6].arg(i) : messages[i % 6], ts);
-            chunk += entry.toJsonLine();
-            chunk += '\n';
-        }
-        file.write(chunk);
-        written += chunk.size();
-    }
-    return written;
+    return bench::writeLogFile(path, kFileBytes, [&](qint64 i) {
+        return LogEntry(QString::fromLatin1(levels[i % 4]), QString::fromLatin1(loggers[(i / 3) % 4]),
+                        messages[i % 6].contains(QLatin1String("%1")) ? messages[i % 6].arg(i)
+                                                                      : messages[i % 6],
+                        bench::lineStamp(i, QStringLiteral("2024-05-07 13:%1:%2.%3")));
+    });
 }
 
 double runProcess(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) {

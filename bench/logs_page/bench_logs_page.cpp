@@ -5,6 +5,7 @@
 // loads, a 10 ms timer on the event loop measures its longest stall. The resident memory the
 // open page adds is given as a ratio to the file's size.
 #include "BenchCommon.h"
+#include "LogFileWriter.h"
 
 #include "core/Detach.h"
 #include "logs/LogEntry.h"
@@ -41,29 +42,12 @@ constexpr int kRounds = 5;
 
 // Lines as the engine writes them: lower-case levels, varied messages.
 qint64 generate(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
     const char *levels[] = {"info", "info", "info", "warning", "info", "error"};
-    QByteArray chunk;
-    qint64 written = 0;
-    qint64 i = 0;
-    while (written < kFileBytes) {
-        chunk.clear();
-        for (int k = 0; k < 4096; ++k, ++i) {
-            const QString ts = QStringLiteral("2024-05-07T13:%1:%2.%3+08:00")
-                                   .arg((i / 60000) % 60, 2, 10, QLatin1Char('0'))
-                                   .arg((i / 1000) % 60, 2, 10, QLatin1Char('0'))
-                                   .arg(i % 1000, 3, 10, QLatin1Char('0'));
-            const LogEntry entry(QString::fromLatin1(levels[i % 6]), QStringLiteral("edge"),
-                                 QStringLiteral("uploaded block %1 to peer 12D3KooWQ%1 in 38ms").arg(i), ts);
-            chunk += entry.toJsonLine();
-            chunk += '\n';
-        }
-        file.write(chunk);
-        written += chunk.size();
-    }
-    return written;
+    return bench::writeLogFile(path, kFileBytes, [&](qint64 i) {
+        return LogEntry(QString::fromLatin1(levels[i % 6]), QStringLiteral("edge"),
+                        QStringLiteral("uploaded block %1 to peer 12D3KooWQ%1 in 38ms").arg(i),
+                        bench::lineStamp(i, QStringLiteral("2024-05-07T13:%1:%2.%3+08:00")));
+    });
 }
 
 int visibleRows(QQuickItem *root) {

@@ -8,6 +8,8 @@
 //   quit          the tray's Exit
 // The node's state is reported as it changes: "soak: node-online", "node-reconnecting",
 // "node-stopped".
+#include "ClientDriver.h"
+
 #include "core/ServiceRegistry.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
@@ -17,7 +19,6 @@
 #include "services/GlobalService.h"
 #include "services/NodeAction.h"
 #include "services/UpdateAppDialog.h"
-#include "startup/AppStart.h"
 #include "startup/StateMyApp.h"
 
 #include <QApplication>
@@ -25,12 +26,10 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 #include "startup/QmlPlugins.h"
 
@@ -146,32 +145,16 @@ QCoro::Task<> tour(QPointer<StateMyApp> root) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    AppStart::prepare(app);
-    StateMyApp root;
-    root.start();
+    return bench::runClient(argc, argv, [](QApplication &app, StateMyApp &root) {
+        GlobalService &global = GlobalService::instance();
+        QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
+        QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
+        QObject::connect(&root, &StateMyApp::startupFinishedChanged, &app, [&root] {
+            if (root.startupFinished())
+                say("ready");
+        });
 
-    GlobalService &global = GlobalService::instance();
-    QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
-    QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
-    QObject::connect(&root, &StateMyApp::startupFinishedChanged, &app, [&root] {
-        if (root.startupFinished())
-            say("ready");
-    });
-
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, n);
-        while (pending.contains('\n')) {
-            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
-            pending.remove(0, pending.indexOf('\n') + 1);
+        bench::readCommands(&app, [&root](const QByteArray &line) {
             if (line == "start") {
                 nodeAction(NodeAction::Start);
             } else if (line == "stop") {
@@ -190,10 +173,6 @@ int main(int argc, char *argv[]) {
             } else if (!line.isEmpty()) {
                 say("unknown-command");
             }
-        }
+        });
     });
-
-    const int code = app.exec();
-    AppStart::finish();
-    return code;
 }

@@ -9,10 +9,9 @@
 #include "kit/DialogHost.h"
 #include "logs/LogManager.h"
 #include "services/GlobalService.h"
-#include "startup/AppStart.h"
-#include "startup/StateMyApp.h"
 
 #include "BindingTestSupport.h"
+#include "ClientRunFixture.h"
 #include "DevnetProcess.h"
 #include "QmlTree.h"
 #include "RunTask.h"
@@ -23,11 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 #include "startup/QmlPlugins.h"
 
@@ -71,12 +66,10 @@ QString logFilesText(int *files) {
 class TestE2eBinding : public QObject {
     Q_OBJECT
 
-    DevnetProcess devnet;
-    QTemporaryDir assets;
-    std::unique_ptr<StateMyApp> app;
+    ClientRunFixture client;
     QString code; // the identity code bound by the run
 
-    QQuickItem *scene() const { return app->window()->contentItem(); }
+    QQuickItem *scene() const { return client.scene(); }
 
 private slots:
     void initTestCase();
@@ -86,38 +79,23 @@ private slots:
 };
 
 void TestE2eBinding::initTestCase() {
-    QVERIFY2(devnet.start(), qPrintable(devnet.errorText()));
-    QVERIFY(assets.isValid());
-    QVERIFY2(devnet.clientAssets(qEnvironmentVariable("HALVO_ASSETS_DIR"), assets.path()),
-             qPrintable(devnet.errorText()));
-    qputenv("HALVO_ASSETS_DIR", assets.path().toUtf8());
-    AppStart::prepare(*qApp);
-    app = std::make_unique<StateMyApp>();
-    app->start();
-    QVERIFY(app->window());
-    QTRY_VERIFY_WITH_TIMEOUT(app->startupFinished(), 30000);
-    QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("IndexPage")));
+    client.start();
+    if (QTest::currentTestFailed())
+        return;
     // After the client's own handler is in place, so that both see every line.
     clientHandler = qInstallMessageHandler(recordMessage);
 }
 
 void TestE2eBinding::cleanupTestCase() {
     qInstallMessageHandler(clientHandler);
-    if (app && BridgeMgr::dBridge().running) {
-        const auto stopping = BridgeMgr::dBridge().stopDaemon();
-        QTRY_VERIFY_WITH_TIMEOUT(!BridgeMgr::dBridge().running, 20000);
-    }
-    DialogHost::instance()->closeAll();
-    app.reset();
-    devnet.stop();
-    AppStart::finish();
+    client.stop();
 }
 
 void TestE2eBinding::issueStartBindSeeTheAccount() {
     // The member asks the network for a code.
     QProcess issue;
-    issue.start(DevnetProcess::program(),
-                {QStringLiteral("--port"), QString::number(devnet.port()), QStringLiteral("--issue-code")});
+    issue.start(DevnetProcess::program(), {QStringLiteral("--port"), QString::number(client.devnet.port()),
+                                           QStringLiteral("--issue-code")});
     QVERIFY(issue.waitForFinished(20000));
     // It prints the code, then the account in brackets.
     code = QString::fromUtf8(issue.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), 0, 0);
@@ -144,7 +122,7 @@ void TestE2eBinding::issueStartBindSeeTheAccount() {
     // The page shows the account; the network recorded the binding.
     QTRY_VERIFY_WITH_TIMEOUT(QmlTree::find(scene(), QStringLiteral("BindingWidget")) != nullptr, 30000);
     QCOMPARE(QmlTree::text(scene(), QStringLiteral("boundAccount")), account);
-    QCOMPARE(devnetNode(devnet, nodeId).value(QStringLiteral("bound_code")).toString(), code);
+    QCOMPARE(devnetNode(client.devnet, nodeId).value(QStringLiteral("bound_code")).toString(), code);
     QVERIFY(!indexState(scene())->tokenBadge());
 }
 

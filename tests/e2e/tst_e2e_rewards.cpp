@@ -6,13 +6,12 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
 
-#include "DevnetProcess.h"
+#include "FirstStartFixture.h"
 #include "RunTask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -53,24 +52,11 @@ private slots:
     void cleanupTestCase();
 
 private:
-    DevnetProcess _devnet;
-    QTemporaryDir _assets;
-    QTemporaryDir _work;
+    FirstStartFixture _firstStart;
 };
 
 void TestE2eRewards::initTestCase() {
-    // The network credits online time at each heartbeat: frequent ones make rewards move fast.
-    qputenv("HALVO_ENGINE_HEARTBEAT_MS", "300");
-    QVERIFY2(_devnet.start(), qPrintable(_devnet.errorText()));
-    // The client reads the network's addresses from the assets the devnet writes for it.
-    QVERIFY(_assets.isValid());
-    QVERIFY2(_devnet.emitAssets(_assets.path()), qPrintable(_devnet.errorText()));
-    qputenv("HALVO_ASSETS_DIR", QFile::encodeName(_assets.path()));
-    // A first start: no node configuration from an earlier run, and the node's storage (under
-    // the working directory) in a folder of its own that goes away afterwards.
-    QVERIFY(QDir(QDir(BridgeMgr::initAppDocDir()).filePath(".halvoedge")).removeRecursively());
-    QVERIFY(_work.isValid());
-    QVERIFY(QDir::setCurrent(_work.path()));
+    _firstStart.start();
 }
 
 void TestE2eRewards::nodeEarnsGrowingRewards() {
@@ -80,7 +66,7 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
     runTask(BridgeMgr::init());
     DaemonBridge &bridge = BridgeMgr::dBridge();
     QVERIFY(poller != nullptr);
-    QCOMPARE(bridge.cfgs().webServerURL(), _devnet.base() + QStringLiteral("/nodeinfo"));
+    QCOMPARE(bridge.cfgs().webServerURL(), _firstStart.devnet.base() + QStringLiteral("/nodeinfo"));
     QVERIFY(bridge.cfgs().id().isEmpty());
     QVERIFY(poller->nodeId.isEmpty());
     // Without a node id the configuration goes to the engine's repository.
@@ -139,7 +125,7 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
 }
 
 void TestE2eRewards::cleanupTestCase() {
-    _devnet.stop();
+    _firstStart.stop();
     QDir::setCurrent(QDir::tempPath());
 }
 

@@ -4,13 +4,12 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 
-#include "DevnetProcess.h"
+#include "FirstStartFixture.h"
 #include "RunTask.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestFaultDevnet : public QObject {
@@ -23,7 +22,7 @@ private slots:
 
 private:
     bool networkSeesOnline() const {
-        const QJsonArray nodes = _devnet.request("GET", QStringLiteral("/control/state"))
+        const QJsonArray nodes = _firstStart.devnet.request("GET", QStringLiteral("/control/state"))
                                      .json()["data"]
                                      .toObject()["nodes"]
                                      .toArray();
@@ -33,20 +32,11 @@ private:
         return false;
     }
 
-    DevnetProcess _devnet;
-    QTemporaryDir _assets;
-    QTemporaryDir _work;
+    FirstStartFixture _firstStart;
 };
 
 void TestFaultDevnet::initTestCase() {
-    qputenv("HALVO_ENGINE_HEARTBEAT_MS", "300");
-    QVERIFY2(_devnet.start(), qPrintable(_devnet.errorText()));
-    QVERIFY(_assets.isValid());
-    QVERIFY2(_devnet.emitAssets(_assets.path()), qPrintable(_devnet.errorText()));
-    qputenv("HALVO_ASSETS_DIR", QFile::encodeName(_assets.path()));
-    QVERIFY(QDir(QDir(BridgeMgr::initAppDocDir()).filePath(".halvoedge")).removeRecursively());
-    QVERIFY(_work.isValid());
-    QVERIFY(QDir::setCurrent(_work.path()));
+    _firstStart.start();
 }
 
 void TestFaultDevnet::nodeReconnectsAfterTheNetworkReturns() {
@@ -61,12 +51,12 @@ void TestFaultDevnet::nodeReconnectsAfterTheNetworkReturns() {
     QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(networkSeesOnline(), 30000);
 
-    _devnet.kill();
+    _firstStart.devnet.kill();
     // Reconnecting: the node still runs, its network is gone.
     QTRY_VERIFY_WITH_TIMEOUT(!bridge.online, 30000);
     QVERIFY(bridge.running);
 
-    QVERIFY2(_devnet.start(), qPrintable(_devnet.errorText()));
+    QVERIFY2(_firstStart.devnet.start(), qPrintable(_firstStart.devnet.errorText()));
     // Normal again by itself; the network hears from the node again.
     QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 60000);
     QVERIFY(bridge.running);
@@ -77,7 +67,7 @@ void TestFaultDevnet::nodeReconnectsAfterTheNetworkReturns() {
 }
 
 void TestFaultDevnet::cleanupTestCase() {
-    _devnet.stop();
+    _firstStart.stop();
 }
 
 QTEST_GUILESS_MAIN(TestFaultDevnet)

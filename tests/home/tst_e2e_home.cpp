@@ -10,20 +10,14 @@
 #include "core/ServiceRegistry.h"
 #include "kit/DialogHost.h"
 #include "services/GlobalService.h"
-#include "startup/AppStart.h"
-#include "startup/StateMyApp.h"
 
-#include "DevnetProcess.h"
+#include "ClientRunFixture.h"
 #include "QmlTree.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <memory>
 
 #include "startup/QmlPlugins.h"
 
@@ -41,11 +35,9 @@ double numberIn(const QString &text) {
 class TestE2eHome : public QObject {
     Q_OBJECT
 
-    DevnetProcess devnet;
-    QTemporaryDir assets;
-    std::unique_ptr<StateMyApp> app;
+    ClientRunFixture client;
 
-    QQuickItem *scene() const { return app->window()->contentItem(); }
+    QQuickItem *scene() const { return client.scene(); }
     QString text(const char *name) const { return QmlTree::text(scene(), QString::fromLatin1(name)); }
 
 private slots:
@@ -55,32 +47,14 @@ private slots:
 };
 
 void TestE2eHome::initTestCase() {
-    QVERIFY2(devnet.start(), qPrintable(devnet.errorText()));
-    // The client's assets with the local network's addresses laid over them.
-    QVERIFY(assets.isValid());
-    QVERIFY2(devnet.clientAssets(qEnvironmentVariable("HALVO_ASSETS_DIR"), assets.path()),
-             qPrintable(devnet.errorText()));
-    qputenv("HALVO_ASSETS_DIR", assets.path().toUtf8());
-
-    // The program's own start, as main() does it.
-    AppStart::prepare(*qApp);
-    app = std::make_unique<StateMyApp>();
-    app->start();
-    QVERIFY(app->window());
-    QTRY_VERIFY_WITH_TIMEOUT(app->startupFinished(), 30000);
-    QTRY_VERIFY(QmlTree::find(scene(), QStringLiteral("IndexPage")));
+    client.start();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(ServiceRegistry::find<MinerBridge>() != nullptr);
 }
 
 void TestE2eHome::cleanupTestCase() {
-    if (app && BridgeMgr::dBridge().running) {
-        const auto stopping = BridgeMgr::dBridge().stopDaemon();
-        QTRY_VERIFY_WITH_TIMEOUT(!BridgeMgr::dBridge().running, 20000);
-    }
-    DialogHost::instance()->closeAll();
-    app.reset();
-    devnet.stop();
-    AppStart::finish();
+    client.stop();
 }
 
 void TestE2eHome::startEarningThenStop() {

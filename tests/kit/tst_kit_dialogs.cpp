@@ -13,15 +13,20 @@
 #include "kit/DialogSuccessfullyFailureHelper.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/DialogUtils.h"
+#include "kit/FileDialogPick.h"
 #include "kit/Indicators.h"
 #include "kit/KitEnvironment.h"
 #include "kit/KitLinks.h"
 #include "kit/UrlLauncher.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -87,6 +92,15 @@ std::optional<DialogKind::Kind> topKind() {
     return DialogKind::Kind(host()->index(host()->count() - 1).data(DialogHost::KindRole).toInt());
 }
 
+// The file dialogs open on the screen.
+QList<QFileDialog *> fileDialogs() {
+    QList<QFileDialog *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog != nullptr && dialog->isVisible())
+            found << dialog;
+    return found;
+}
+
 } // namespace
 
 class TestKitDialogs : public QObject {
@@ -111,6 +125,8 @@ private slots:
         DialogTipHelper::instance()->close();
         UrlLauncher::setOpener({});
         KitEnvironment::install(nullptr);
+        for (QFileDialog *dialog : fileDialogs())
+            dialog->reject();
         QTRY_VERIFY(!CustomToast::instance()->entryPresent());
     }
 
@@ -148,6 +164,8 @@ private slots:
     void updateDialogOpensOnlyWhenAllowed();
     void openUrlThatCannotOpenSaysSo();
     void bindingDialogConfirmCallsThenCloses();
+    void fileDialogGivesTheChosenPathOrNothing_data();
+    void fileDialogGivesTheChosenPathOrNothing();
 };
 
 using Opener = std::function<bool()>;
@@ -654,6 +672,50 @@ void TestKitDialogs::bindingDialogConfirmCallsThenCloses() {
     press("close");
     QVERIFY(!called);
     QCOMPARE(host()->count(), 0);
+}
+
+void TestKitDialogs::fileDialogGivesTheChosenPathOrNothing_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("a picture chosen") << false << true;
+    QTest::newRow("a folder chosen") << true << true;
+    QTest::newRow("cancelled") << false << false;
+}
+
+void TestKitDialogs::fileDialogGivesTheChosenPathOrNothing() {
+    QFETCH(bool, folder);
+    QFETCH(bool, accept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("shot.png"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString target = folder ? QDir(dir.path()).absolutePath() : picture;
+
+    std::optional<QString> chosen;
+    QCoro::connect(folder ? FileDialogPick::pick(QFileDialog::Directory, QString(), QFileDialog::ShowDirsOnly)
+                          : FileDialogPick::pick(QFileDialog::ExistingFile, QStringLiteral("Images (*.png)")),
+                   this, [&chosen](QString path) { chosen = path; });
+    QTRY_COMPARE(fileDialogs().size(), 1);
+    QFileDialog *dialog = fileDialogs().constFirst();
+    const QPointer<QFileDialog> shown(dialog);
+    QCOMPARE(dialog->fileMode(), folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    QCOMPARE(dialog->testOption(QFileDialog::ShowDirsOnly), folder);
+    QCOMPARE(dialog->nameFilters(), folder ? QStringList{QStringLiteral("All Files (*)")}
+                                           : QStringList{QStringLiteral("Images (*.png)")});
+    QVERIFY(!chosen);
+    if (accept) {
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept(); // as the Open button does
+    } else {
+        dialog->reject();
+    }
+    QTRY_VERIFY(chosen.has_value());
+    QCOMPARE(*chosen, accept ? target : QString());
+    // The dialog goes once it has answered.
+    QTRY_VERIFY(shown.isNull());
 }
 
 QTEST_MAIN(TestKitDialogs)

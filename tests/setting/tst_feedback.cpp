@@ -12,12 +12,11 @@
 #include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "services/BasePage.h"
 #include "services/GlobalService.h"
-#include "services/LangTranslations.h"
 #include "services/LocaleController.h"
-#include "startup/AppWiring.h"
 #include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
+#include "PaneTestSetup.h"
 #include "RunTask.h"
 
 #include <QClipboard>
@@ -119,11 +118,7 @@ private slots:
 };
 
 void TestFeedback::initTestCase() {
-    LangTranslations::instance();
-    PreferencesHelper::init();
-    AppWiring::install();
-    LocaleController::instance()->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
-    const QString why = _devnet.start();
+    const QString why = PaneTestSetup::start(_devnet);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     HTTPService::setApiUrl(_devnet.rest());
     _code = _devnet.control(QStringLiteral("/control/codes"), {})[QStringLiteral("data")]

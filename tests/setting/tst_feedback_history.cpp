@@ -5,12 +5,10 @@
 #include "http/HTTPService.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "services/BasePage.h"
-#include "services/LangTranslations.h"
 #include "services/LocaleController.h"
-#include "startup/AppWiring.h"
-#include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
+#include "PaneTestSetup.h"
 #include "QmlTree.h"
 #include "QuickViewFixture.h"
 #include "RunTask.h"
@@ -94,11 +92,7 @@ private slots:
 };
 
 void TestFeedbackHistory::initTestCase() {
-    LangTranslations::instance();
-    PreferencesHelper::init();
-    AppWiring::install();
-    LocaleController::instance()->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
-    const QString why = _devnet.start();
+    const QString why = PaneTestSetup::start(_devnet);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     HTTPService::setApiUrl(_devnet.rest());
     QVERIFY(_view.open(QSize(760, 900)));

@@ -10,12 +10,9 @@
 #include "kit/DialogTipHelper.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "services/BasePage.h"
-#include "services/LangTranslations.h"
-#include "services/LocaleController.h"
-#include "startup/AppWiring.h"
-#include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
+#include "PaneTestSetup.h"
 #include "RunTask.h"
 
 #include <QClipboard>
@@ -112,11 +109,7 @@ private slots:
 };
 
 void TestFeedbackPictures::initTestCase() {
-    LangTranslations::instance();
-    PreferencesHelper::init();
-    AppWiring::install();
-    LocaleController::instance()->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
-    const QString why = _devnet.start();
+    const QString why = PaneTestSetup::start(_devnet);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     HTTPService::setApiUrl(_devnet.rest());
     PageFeedbackLogic::setFilePicker([this]() -> QCoro::Task<QString> {

@@ -11,12 +11,9 @@
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "services/BasePage.h"
 #include "services/GlobalService.h"
-#include "services/LangTranslations.h"
-#include "services/LocaleController.h"
-#include "startup/AppWiring.h"
-#include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
+#include "PaneTestSetup.h"
 #include "RunTask.h"
 
 #include <QDir>
@@ -109,11 +106,7 @@ private slots:
 };
 
 void TestNetworkPane::initTestCase() {
-    LangTranslations::instance();
-    PreferencesHelper::init();
-    AppWiring::install();
-    LocaleController::instance()->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
-    const QString why = _devnet.start();
+    const QString why = PaneTestSetup::start(_devnet);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     _bridge = std::make_unique<DaemonBridge>();
     runTask(_bridge->loadDaemonConfig());

@@ -127,6 +127,39 @@ QObject *findByName(QQuickWindow *window, const QString &name) {
     return window->findChild<QObject *>(name);
 }
 
+bool openRail(QQuickWindow *window, int index) {
+    QObject *state = findByName(window, QStringLiteral("indexPageState"));
+    if (state == nullptr) {
+        say(QStringLiteral("no \"indexPageState\""));
+        return false;
+    }
+    QMetaObject::invokeMethod(state, "onRailClick", Q_ARG(int, index));
+    waitMs(400);
+    return true;
+}
+
+// The settings page (the rail's fourth entry) on the pane asked for; its logic, or nothing.
+QObject *openSettingsPane(QQuickWindow *window, int pane) {
+    if (!openRail(window, 3))
+        return nullptr;
+    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
+    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
+    if (logic == nullptr) {
+        say(QStringLiteral("the settings page has no logic"));
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, pane));
+    return logic;
+}
+
+// The picture of a dialog over the window; the dialogs are closed after it.
+bool saveAndCloseDialogs(QQuickWindow *window, const QString &path) {
+    const bool ok = save(window, path);
+    DialogHost::instance()->closeAll();
+    waitMs(300);
+    return ok;
+}
+
 // The banner dialog opens over the home page at the first banner check of a run (about 2 s
 // after the start): it is waited for and closed, so that it does not cover the page.
 void dismissBannerDialog() {
@@ -169,9 +202,10 @@ bool shootHomeCrashNote(QQuickWindow *window, const QString &path) {
     // The automatic update dialog may have opened over the page meanwhile.
     DialogHost::instance()->closeAll();
     waitMs(400);
-    DialogTipHelper::instance()->show({{QStringLiteral("error"), QObject::tr("lastRunCrashedTitle")},
-                                       {QStringLiteral("msg"), QObject::tr("lastRunCrashed").arg(QStringLiteral("startDaemon"))}},
-                                      DialogTipHelper::Warning);
+    DialogTipHelper::instance()->show(
+        {{QStringLiteral("error"), QObject::tr("lastRunCrashedTitle")},
+         {QStringLiteral("msg"), QObject::tr("lastRunCrashed").arg(QStringLiteral("startDaemon"))}},
+        DialogTipHelper::Warning);
     waitMs(400);
     return save(window, path);
 }
@@ -194,10 +228,7 @@ bool shootDeviceSheet(QQuickWindow *window, const QString &path) {
     // The sheet the "Current Device" tip opens: the device's facts, read as the member asks.
     DialogDeviceInfoHelper::instance()->showDeviceStatus(window->contentItem());
     waitMs(2500);
-    const bool ok = save(window, path);
-    DialogHost::instance()->closeAll();
-    waitMs(300);
-    return ok;
+    return saveAndCloseDialogs(window, path);
 }
 
 // Asks the local network (the origin of the IP-echo services) to hold every answer of the
@@ -244,10 +275,8 @@ bool shootDeviceSheetLookup(QQuickWindow *window, const QString &path) {
     }
     DialogDeviceInfoHelper::instance()->showDeviceStatus(window->contentItem());
     waitMs(1500);
-    const bool ok = save(window, path);
-    DialogHost::instance()->closeAll();
+    const bool ok = saveAndCloseDialogs(window, path);
     holdIpEchoes(false);
-    waitMs(300);
     return ok;
 }
 
@@ -297,26 +326,13 @@ bool shootAccessPoints(QQuickWindow *window, const QString &path) {
     auto *pill = qobject_cast<QQuickItem *>(findByName(window, QStringLiteral("homeLatency")));
     DialogLatencySelectHelper::showLatencyHelper(pill);
     waitMs(700);
-    const bool ok = save(window, path);
-    DialogHost::instance()->closeAll();
-    waitMs(300);
-    return ok;
+    return saveAndCloseDialogs(window, path);
 }
 
 // The settings page on its about pane, once the pane's first version check has answered.
 bool shootSettingsAbout(QQuickWindow *window, const QString &path) {
-    auto *index = findByName(window, QStringLiteral("indexPageState"));
-    if (index == nullptr)
+    if (openSettingsPane(window, 3) == nullptr)
         return false;
-    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
-    waitMs(400);
-    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
-    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
-    if (logic == nullptr) {
-        say(QStringLiteral("the settings page has no logic"));
-        return false;
-    }
-    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 3));
     waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
     waitMs(400);
     // The automatic update dialog may have opened over the page meanwhile.
@@ -391,18 +407,8 @@ bool shootTrayMenu(StateMyApp &root, const QString &path) {
 // The settings page on its network pane: both groups on, limits typed, and the tip of an upload
 // speed below its bound (the entry corrected to it).
 bool shootSettingsNetwork(QQuickWindow *window, const QString &path) {
-    auto *index = findByName(window, QStringLiteral("indexPageState"));
-    if (index == nullptr)
+    if (openSettingsPane(window, 1) == nullptr)
         return false;
-    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
-    waitMs(400);
-    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
-    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
-    if (logic == nullptr) {
-        say(QStringLiteral("the settings page has no logic"));
-        return false;
-    }
-    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 1));
     waitMs(400);
     auto *network = ServiceRegistry::find<PageSettingWifiLogic>();
     if (network == nullptr) {
@@ -424,32 +430,29 @@ bool shootSettingsNetwork(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
-// The update dialog as the automatic check opens it (550 high), over the dashboard.
+// The update dialog as the automatic check opens it (550 high), once the version is checked.
+void openUpdateDialog() {
+    detachForShots(AppInfoManager::instance().getNewVer());
+    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
+    UpdateAppDialog::open(550);
+}
+
+// The update dialog over the dashboard.
 bool shootUpdateDialog(QQuickWindow *window, const QString &path) {
     auto *index = findByName(window, QStringLiteral("indexPageState"));
     if (index != nullptr)
         QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 0));
-    detachForShots(AppInfoManager::instance().getNewVer());
-    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
-    UpdateAppDialog::open(550);
+    openUpdateDialog();
     waitMs(600);
-    const bool ok = save(window, path);
-    DialogHost::instance()->closeAll();
-    waitMs(300);
-    return ok;
+    return saveAndCloseDialogs(window, path);
 }
 
 // The download's progress dialog over the update dialog, part-way.
 bool shootUpdateProgress(QQuickWindow *window, const QString &path) {
-    detachForShots(AppInfoManager::instance().getNewVer());
-    waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
-    UpdateAppDialog::open(550);
+    openUpdateDialog();
     DialogHost::instance()->open(DialogKind::DownloadProgress, {{QStringLiteral("progress"), 0.37}}, {});
     waitMs(900);
-    const bool ok = save(window, path);
-    DialogHost::instance()->closeAll();
-    waitMs(300);
-    return ok;
+    return saveAndCloseDialogs(window, path);
 }
 
 // The logs page: a log folder with the engine's edge.log (lower-case levels, a few warnings and
@@ -546,18 +549,8 @@ bool shootMigrationProgress(QQuickWindow *window, const QString &path) {
 
 // The settings page on its storage pane, once the folder has been measured. Leaves it shown.
 bool openStoragePane(QQuickWindow *window) {
-    auto *index = findByName(window, QStringLiteral("indexPageState"));
-    if (index == nullptr)
+    if (openSettingsPane(window, 0) == nullptr)
         return false;
-    QMetaObject::invokeMethod(index, "onRailClick", Q_ARG(int, 3));
-    waitMs(400);
-    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
-    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
-    if (logic == nullptr) {
-        say(QStringLiteral("the settings page has no logic"));
-        return false;
-    }
-    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 0));
     waitFor(
         [] {
             auto *storage = ServiceRegistry::find<PageSettingStorageLogic>();
@@ -655,17 +648,6 @@ void dismissUpdateDialog() {
     waitFor([] { return AppInfoManager::instance().hasNewVersion(); }, 10000);
     waitMs(400);
     DialogHost::instance()->closeAll();
-}
-
-bool openRail(QQuickWindow *window, int index) {
-    QObject *state = findByName(window, QStringLiteral("indexPageState"));
-    if (state == nullptr) {
-        say(QStringLiteral("no \"indexPageState\""));
-        return false;
-    }
-    QMetaObject::invokeMethod(state, "onRailClick", Q_ARG(int, index));
-    waitMs(400);
-    return true;
 }
 
 // ---- binding, binding-confirm, binding-bound ----
@@ -904,15 +886,8 @@ bool shootNoticeList(QQuickWindow *window, const QString &path) {
 
 // The settings page on its help and feedback pane, at the view asked for. Leaves it shown.
 PageFeedbackLogic *openFeedbackPane(QQuickWindow *window, int formType) {
-    if (!openRail(window, 3))
+    if (openSettingsPane(window, 2) == nullptr)
         return nullptr;
-    QObject *page = findByName(window, QStringLiteral("PageSettingPage"));
-    QObject *logic = page != nullptr ? page->property("logic").value<QObject *>() : nullptr;
-    if (logic == nullptr) {
-        say(QStringLiteral("the settings page has no logic"));
-        return nullptr;
-    }
-    QMetaObject::invokeMethod(logic, "select", Q_ARG(int, 2));
     waitMs(400);
     auto *feedback = ServiceRegistry::find<PageFeedbackLogic>();
     if (feedback == nullptr) {
@@ -946,6 +921,14 @@ void fillFeedbackForm(PageFeedbackLogic *feedback) {
     state->setPictures(pictures, {state->newPictureId(), state->newPictureId(), state->newPictureId()});
 }
 
+// The form emptied again, for the next state.
+void clearFeedbackForm(PageFeedbackLogic *feedback) {
+    PageFeedbackState *state = feedback->pageState();
+    state->setTelegram(QString());
+    state->setDescription(QString());
+    state->resetPictures();
+}
+
 bool shootFeedbackMenu(QQuickWindow *window, const QString &path) {
     if (openFeedbackPane(window, 0) == nullptr)
         return false;
@@ -960,9 +943,7 @@ bool shootFeedbackBug(QQuickWindow *window, const QString &path) {
     fillFeedbackForm(feedback);
     waitMs(1500); // the pictures load from the network
     const bool ok = save(window, path);
-    feedback->pageState()->setTelegram(QString());
-    feedback->pageState()->setDescription(QString());
-    feedback->pageState()->resetPictures();
+    clearFeedbackForm(feedback);
     return ok;
 }
 
@@ -980,9 +961,7 @@ bool shootFeedbackKindDialog(QQuickWindow *window, const QString &path) {
     waitMs(1200);
     const bool ok = save(window, path);
     QMetaObject::invokeMethod(dialog, "close");
-    feedback->pageState()->setTelegram(QString());
-    feedback->pageState()->setDescription(QString());
-    feedback->pageState()->resetPictures();
+    clearFeedbackForm(feedback);
     waitMs(300);
     return ok;
 }
@@ -1045,6 +1024,66 @@ bool shootFeedbackHistory(QQuickWindow *window, const QString &path) {
     waitMs(300);
     return ok;
 }
+
+bool shootSettingsDesktopOn(QQuickWindow *window, const QString &path) {
+    return shootSettingsDesktop(window, path, false);
+}
+
+bool shootSettingsDesktopBlocked(QQuickWindow *window, const QString &path) {
+    return shootSettingsDesktop(window, path, true);
+}
+
+bool shootT4Eligible(QQuickWindow *window, const QString &path) {
+    return shootT4Verdict(window, path, true);
+}
+
+bool shootT4NotEligible(QQuickWindow *window, const QString &path) {
+    return shootT4Verdict(window, path, false);
+}
+
+// The states in the order they are taken, each with what drives the window to it and saves it
+// (none for the tray's menu, drawn from the application's root).
+struct Shot {
+    const char *state;
+    bool (*shoot)(QQuickWindow *window, const QString &path);
+};
+
+const Shot kShots[] = {
+    {"home-stopped", shootHomeStopped},
+    {"error-sheet", shootErrorSheet},
+    {"device-sheet", shootDeviceSheet},
+    {"device-sheet-lookup", shootDeviceSheetLookup},
+    {"home-running", shootHomeRunning},
+    {"tray-menu", nullptr},
+    {"settings-about", shootSettingsAbout},
+    {"settings-desktop", shootSettingsDesktopOn},
+    {"settings-desktop-error", shootSettingsDesktopBlocked},
+    {"update-dialog", shootUpdateDialog},
+    {"update-progress", shootUpdateProgress},
+    {"logs", shootLogs},
+    {"migration-progress", shootMigrationProgress},
+    {"settings-storage", shootSettingsStorage},
+    {"free-up-dialog", shootFreeUpDialog},
+    {"migration-history", shootMigrationHistory},
+    {"settings-network", shootSettingsNetwork},
+    {"access-points", shootAccessPoints},
+    {"home-crash-note", shootHomeCrashNote},
+    // The binding page, the fourth-testnet page and the feedback pane, after the others.
+    {"binding", shootBinding},
+    {"binding-confirm", shootBindingConfirm},
+    {"binding-bound", shootBindingBound},
+    {"t4-intro", shootT4Intro},
+    {"t4-eligible", shootT4Eligible},
+    {"t4-not-eligible", shootT4NotEligible},
+    {"feedback-menu", shootFeedbackMenu},
+    {"feedback-bug", shootFeedbackBug},
+    {"feedback-kind-dialog", shootFeedbackKindDialog},
+    {"feedback-history", shootFeedbackHistory},
+    // The network's notices on the dashboard, last: they change what the network serves.
+    {"home-notices", shootHomeNotices},
+    {"banner-dialog", shootBannerDialog},
+    {"notice-list", shootNoticeList},
+};
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -1057,32 +1096,12 @@ int main(int argc, char *argv[]) {
     QStringList wanted;
     for (int i = 3; i < argc; ++i)
         wanted << QString::fromLocal8Bit(argv[i]);
-    const QStringList order{QStringLiteral("home-stopped"),           QStringLiteral("error-sheet"),
-                            QStringLiteral("device-sheet"),           QStringLiteral("device-sheet-lookup"),
-                            QStringLiteral("home-running"),           QStringLiteral("tray-menu"),
-                            QStringLiteral("settings-about"),         QStringLiteral("settings-desktop"),
-                            QStringLiteral("settings-desktop-error"), QStringLiteral("update-dialog"),
-                            QStringLiteral("update-progress"),        QStringLiteral("logs"),
-                            QStringLiteral("migration-progress"),     QStringLiteral("settings-storage"),
-                            QStringLiteral("free-up-dialog"),         QStringLiteral("migration-history"),
-                            QStringLiteral("settings-network"),       QStringLiteral("access-points"),
-                            QStringLiteral("home-crash-note")};
-    // The binding page and the fourth-testnet page, after the others.
-    // The binding page, the fourth-testnet page and the feedback pane, after the others.
-    const QStringList pageStates{QStringLiteral("binding"),
-                                 QStringLiteral("binding-confirm"),
-                                 QStringLiteral("binding-bound"),
-                                 QStringLiteral("t4-intro"),
-                                 QStringLiteral("t4-eligible"),
-                                 QStringLiteral("t4-not-eligible"),
-                                 QStringLiteral("feedback-menu"),
-                                 QStringLiteral("feedback-bug"),
-                                 QStringLiteral("feedback-kind-dialog"),
-                                 QStringLiteral("feedback-history")};
-    // The network's notices on the dashboard, last: they change what the network serves.
-    const QStringList noticeStates{QStringLiteral("home-notices"), QStringLiteral("banner-dialog"),
-                                   QStringLiteral("notice-list")};
-    const QStringList states = order + pageStates + noticeStates;
+    const QStringList states = [] {
+        QStringList names;
+        for (const Shot &shot : kShots)
+            names << QLatin1String(shot.state);
+        return names;
+    }();
     if (wanted.isEmpty())
         wanted = states;
     for (const QString &state : wanted) {
@@ -1115,71 +1134,8 @@ int main(int argc, char *argv[]) {
         if (!wanted.contains(state))
             continue;
         const QString path = QDir(out).filePath(state + QLatin1Char('-') + lang + QStringLiteral(".png"));
-        bool ok = false;
-        if (state == QLatin1String("home-stopped"))
-            ok = shootHomeStopped(window, path);
-        else if (state == QLatin1String("home-crash-note"))
-            ok = shootHomeCrashNote(window, path);
-        else if (state == QLatin1String("error-sheet"))
-            ok = shootErrorSheet(window, path);
-        else if (state == QLatin1String("device-sheet"))
-            ok = shootDeviceSheet(window, path);
-        else if (state == QLatin1String("device-sheet-lookup"))
-            ok = shootDeviceSheetLookup(window, path);
-        else if (state == QLatin1String("access-points"))
-            ok = shootAccessPoints(window, path);
-        else if (state == QLatin1String("settings-about"))
-            ok = shootSettingsAbout(window, path);
-        else if (state == QLatin1String("settings-desktop"))
-            ok = shootSettingsDesktop(window, path, false);
-        else if (state == QLatin1String("settings-desktop-error"))
-            ok = shootSettingsDesktop(window, path, true);
-        else if (state == QLatin1String("tray-menu"))
-            ok = shootTrayMenu(root, path);
-        else if (state == QLatin1String("update-dialog"))
-            ok = shootUpdateDialog(window, path);
-        else if (state == QLatin1String("update-progress"))
-            ok = shootUpdateProgress(window, path);
-        else if (state == QLatin1String("logs"))
-            ok = shootLogs(window, path);
-        else if (state == QLatin1String("migration-progress"))
-            ok = shootMigrationProgress(window, path);
-        else if (state == QLatin1String("settings-storage"))
-            ok = shootSettingsStorage(window, path);
-        else if (state == QLatin1String("free-up-dialog"))
-            ok = shootFreeUpDialog(window, path);
-        else if (state == QLatin1String("migration-history"))
-            ok = shootMigrationHistory(window, path);
-        else if (state == QLatin1String("settings-network"))
-            ok = shootSettingsNetwork(window, path);
-        else if (state == QLatin1String("binding"))
-            ok = shootBinding(window, path);
-        else if (state == QLatin1String("binding-confirm"))
-            ok = shootBindingConfirm(window, path);
-        else if (state == QLatin1String("binding-bound"))
-            ok = shootBindingBound(window, path);
-        else if (state == QLatin1String("t4-intro"))
-            ok = shootT4Intro(window, path);
-        else if (state == QLatin1String("t4-eligible"))
-            ok = shootT4Verdict(window, path, true);
-        else if (state == QLatin1String("t4-not-eligible"))
-            ok = shootT4Verdict(window, path, false);
-        else if (state == QLatin1String("home-notices"))
-            ok = shootHomeNotices(window, path);
-        else if (state == QLatin1String("banner-dialog"))
-            ok = shootBannerDialog(window, path);
-        else if (state == QLatin1String("notice-list"))
-            ok = shootNoticeList(window, path);
-        else if (state == QLatin1String("feedback-menu"))
-            ok = shootFeedbackMenu(window, path);
-        else if (state == QLatin1String("feedback-bug"))
-            ok = shootFeedbackBug(window, path);
-        else if (state == QLatin1String("feedback-kind-dialog"))
-            ok = shootFeedbackKindDialog(window, path);
-        else if (state == QLatin1String("feedback-history"))
-            ok = shootFeedbackHistory(window, path);
-        else
-            ok = shootHomeRunning(window, path);
+        const Shot &shot = kShots[states.indexOf(state)];
+        const bool ok = shot.shoot != nullptr ? shot.shoot(window, path) : shootTrayMenu(root, path);
         failures += ok ? 0 : 1;
     }
     // The node is stopped so that the next run starts from the same place.

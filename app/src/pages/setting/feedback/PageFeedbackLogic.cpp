@@ -11,6 +11,7 @@
 #include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
+#include "kit/FileDialogPick.h"
 #include "kit/Indicators.h"
 #include "logs/LogManager.h"
 #include "pages/setting/feedback/FeedbackExcerpt.h"
@@ -56,20 +57,7 @@ QDateTime now() {
 }
 
 QCoro::Task<QString> systemPicker() {
-    auto *dialog = new QFileDialog();
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg)"));
-    dialog->setWindowModality(Qt::ApplicationModal);
-    QPointer<QFileDialog> guard(dialog);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QFileDialog::finished);
-    QString chosen;
-    if (guard) {
-        if (result == QDialog::Accepted && !guard->selectedFiles().isEmpty())
-            chosen = guard->selectedFiles().constFirst();
-        guard->deleteLater();
-    }
-    co_return chosen;
+    return FileDialogPick::pick(QFileDialog::ExistingFile, QStringLiteral("Images (*.png *.jpg *.jpeg)"));
 }
 
 QString pref(const QString &key) {

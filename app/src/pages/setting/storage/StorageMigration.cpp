@@ -6,6 +6,7 @@
 #include "core/ServiceRegistry.h"
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
+#include "kit/FileDialogPick.h"
 #include "kit/Indicators.h"
 #include "kit/KitClock.h"
 #include "pages/setting/storage/MigrationPaths.h"
@@ -93,20 +94,7 @@ QString configuredPath() {
 }
 
 QCoro::Task<QString> systemPicker() {
-    auto *dialog = new QFileDialog();
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    QPointer<QFileDialog> guard(dialog);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QFileDialog::finished);
-    QString chosen;
-    if (guard) {
-        if (result == QDialog::Accepted && !guard->selectedFiles().isEmpty())
-            chosen = guard->selectedFiles().constFirst();
-        guard->deleteLater();
-    }
-    co_return chosen;
+    return FileDialogPick::pick(QFileDialog::Directory, QString(), QFileDialog::ShowDirsOnly);
 }
 
 struct SourceWalk {
