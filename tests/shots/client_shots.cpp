@@ -307,6 +307,9 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
         say(QStringLiteral("no rewards reported within 60 s; the picture shows what there is"));
     // Today's reward grows every 5 seconds: let it move once.
     waitMs(5500);
+    // The automatic update dialog opens once its check answers, often during the waits above.
+    DialogHost::instance()->closeAll();
+    waitMs(400);
     return save(window, path);
 }
 
