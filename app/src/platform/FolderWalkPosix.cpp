@@ -2,6 +2,7 @@
 // folder descriptor with O_NOFOLLOW, so a link swapped in during the walk is never followed
 // and paths of any length work.
 #include "platform/FolderWalk.h"
+#include "platform/FolderWalkContext.h"
 
 #ifndef Q_OS_WIN
 
@@ -28,22 +29,8 @@ QString errnoText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// What a walk keeps besides the totals: the subtrees it records, or the source subtrees and
-// complete folders of a copy it measures; the relative path of the folder being walked.
-struct WalkContext {
-    FolderWalk::Subtrees *record = nullptr;
-    const FolderWalk::Subtrees *source = nullptr;
-    FolderWalk::Complete *complete = nullptr;
-    std::string path;
-    int depth = 0;
-    bool tracks() const {
-        return (record != nullptr || source != nullptr) && depth < FolderWalk::subtreeDepth;
-    }
-};
-
-FolderWalk::Totals difference(const FolderWalk::Totals &after, const FolderWalk::Totals &before) {
-    return {after.bytes - before.bytes, after.files - before.files, after.folders - before.folders};
-}
+using FolderWalkDetail::difference;
+using FolderWalkDetail::WalkContext;
 
 // Walks the open folder dfd (consumed).
 void walkFolder(int dfd, FolderWalk::Detail detail, FolderWalk::Totals &totals, WalkContext &context) {
@@ -71,27 +58,19 @@ void walkFolder(int dfd, FolderWalk::Detail detail, FolderWalk::Totals &totals, 
                 totals.bytes += quint64(st.st_size);
         } else if (type == DT_DIR) {
             const bool tracked = context.tracks();
-            const size_t parentLength = context.path.size();
-            if (tracked) {
-                if (parentLength > 0)
-                    context.path += '/';
-                context.path += entry->d_name;
-            }
+            const size_t parentLength = tracked ? context.enter(entry->d_name) : 0;
             auto restore = [&context, parentLength, tracked] {
                 if (tracked)
-                    context.path.resize(parentLength);
+                    context.leave(parentLength);
             };
-            if (tracked && context.complete != nullptr && context.complete->count(context.path) != 0) {
-                const auto known = context.source->find(context.path);
-                if (known != context.source->end()) {
-                    // Finished earlier: its figures are the source's.
-                    ++totals.folders;
-                    totals.bytes += known->second.bytes;
-                    totals.files += known->second.files;
-                    totals.folders += known->second.folders;
-                    restore();
-                    continue;
-                }
+            if (const FolderWalk::Totals *known = tracked ? context.finishedEarlier() : nullptr) {
+                // Finished earlier: its figures are the source's.
+                ++totals.folders;
+                totals.bytes += known->bytes;
+                totals.files += known->files;
+                totals.folders += known->folders;
+                restore();
+                continue;
             }
             const int child = openat(fd, entry->d_name, kOpenDir);
             if (child < 0) {
@@ -105,16 +84,8 @@ void walkFolder(int dfd, FolderWalk::Detail detail, FolderWalk::Totals &totals, 
             ++context.depth;
             walkFolder(child, detail, totals, context);
             --context.depth;
-            if (tracked) {
-                const FolderWalk::Totals own = difference(totals, before);
-                if (context.record != nullptr)
-                    context.record->insert_or_assign(context.path, own);
-                if (context.source != nullptr) {
-                    const auto known = context.source->find(context.path);
-                    if (known != context.source->end() && known->second == own)
-                        context.complete->insert(context.path);
-                }
-            }
+            if (tracked)
+                context.finished(difference(totals, before));
             restore();
         }
         // Links, sockets, pipes and devices are neither counted nor followed.

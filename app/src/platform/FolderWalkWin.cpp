@@ -3,6 +3,7 @@
 // links, junctions) are never entered; a folder being emptied is held open without delete
 // sharing, so it cannot be swapped for a junction while its entries are removed.
 #include "platform/FolderWalk.h"
+#include "platform/FolderWalkContext.h"
 
 #ifdef Q_OS_WIN
 
@@ -72,18 +73,7 @@ std::wstring join(const std::wstring &folder, const std::wstring &name) {
     return folder + L'\\' + name;
 }
 
-// What a walk keeps besides the totals: the subtrees it records, or the source subtrees and
-// complete folders of a copy it measures; the relative path of the folder being walked.
-struct WalkContext {
-    FolderWalk::Subtrees *record = nullptr;
-    const FolderWalk::Subtrees *source = nullptr;
-    FolderWalk::Complete *complete = nullptr;
-    std::string path;
-    int depth = 0;
-    bool tracks() const {
-        return (record != nullptr || source != nullptr) && depth < FolderWalk::subtreeDepth;
-    }
-};
+using FolderWalkDetail::WalkContext;
 
 void walkFolder(const std::wstring &folder, FolderWalk::Totals &totals, WalkContext &context) {
     std::vector<Entry> entries;
@@ -95,38 +85,23 @@ void walkFolder(const std::wstring &folder, FolderWalk::Totals &totals, WalkCont
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
             ++totals.folders;
             const bool tracked = context.tracks();
-            const size_t parentLength = context.path.size();
-            if (tracked) {
-                if (parentLength > 0)
-                    context.path += '/';
-                context.path += QString::fromStdWString(entry.name).toStdString();
-                if (context.complete != nullptr && context.complete->count(context.path) != 0) {
-                    const auto known = context.source->find(context.path);
-                    if (known != context.source->end()) {
-                        // Finished earlier: its figures are the source's.
-                        totals.bytes += known->second.bytes;
-                        totals.files += known->second.files;
-                        totals.folders += known->second.folders;
-                        context.path.resize(parentLength);
-                        continue;
-                    }
-                }
+            const size_t parentLength =
+                tracked ? context.enter(QString::fromStdWString(entry.name).toStdString()) : 0;
+            if (const FolderWalk::Totals *known = tracked ? context.finishedEarlier() : nullptr) {
+                // Finished earlier: its figures are the source's.
+                totals.bytes += known->bytes;
+                totals.files += known->files;
+                totals.folders += known->folders;
+                context.leave(parentLength);
+                continue;
             }
             const FolderWalk::Totals before = totals;
             ++context.depth;
             walkFolder(join(folder, entry.name), totals, context);
             --context.depth;
             if (tracked) {
-                const FolderWalk::Totals own{totals.bytes - before.bytes, totals.files - before.files,
-                                             totals.folders - before.folders};
-                if (context.record != nullptr)
-                    context.record->insert_or_assign(context.path, own);
-                if (context.source != nullptr) {
-                    const auto known = context.source->find(context.path);
-                    if (known != context.source->end() && known->second == own)
-                        context.complete->insert(context.path);
-                }
-                context.path.resize(parentLength);
+                context.finished(FolderWalkDetail::difference(totals, before));
+                context.leave(parentLength);
             }
         } else {
             ++totals.files;
