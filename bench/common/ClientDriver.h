@@ -3,6 +3,7 @@
 // For the benchmarks that drive the whole client from another process: the client started as
 // halvo_network starts it (same start-up, same window), and the commands its driver writes to
 // its standard input, a line each.
+#include "services/GlobalService.h"
 #include "startup/AppStart.h"
 #include "startup/StateMyApp.h"
 
@@ -15,6 +16,25 @@
 #include <unistd.h>
 
 namespace bench {
+
+// Calls `tell` with the node's state ("node-stopped", "node-online" or "node-reconnecting") each
+// time it changes.
+inline void watchNodeState(QObject *context, std::function<void(const QByteArray &)> tell) {
+    GlobalService &global = GlobalService::instance();
+    auto last = std::make_shared<QByteArray>();
+    auto check = [last, tell] {
+        const GlobalService &now = GlobalService::instance();
+        const QByteArray state = !now.running() ? "node-stopped"
+                                 : now.online() ? "node-online"
+                                                : "node-reconnecting";
+        if (state != *last) {
+            *last = state;
+            tell(state);
+        }
+    };
+    QObject::connect(&global, &GlobalService::runningChanged, context, check);
+    QObject::connect(&global, &GlobalService::onlineChanged, context, check);
+}
 
 // Hands each line of the standard input (trimmed, empty ones too) to `handle`, on the event
 // loop, until the input ends.

@@ -42,18 +42,6 @@ void say(const char *line) {
     std::fflush(stderr);
 }
 
-void markState() {
-    static QByteArray last;
-    const GlobalService &global = GlobalService::instance();
-    const QByteArray state = !global.running() ? "node-stopped"
-                             : global.online() ? "node-online"
-                                               : "node-reconnecting";
-    if (state != last) {
-        last = state;
-        say(state.constData());
-    }
-}
-
 QObject *findByName(QQuickWindow *window, const QString &name) {
     if (QObject *found = window->contentItem()->findChild<QObject *>(name))
         return found;
@@ -146,9 +134,7 @@ QCoro::Task<> tour(QPointer<StateMyApp> root) {
 
 int main(int argc, char *argv[]) {
     return bench::runClient(argc, argv, [](QApplication &app, StateMyApp &root) {
-        GlobalService &global = GlobalService::instance();
-        QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
-        QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
+        bench::watchNodeState(&app, [](const QByteArray &state) { say(state.constData()); });
         QObject::connect(&root, &StateMyApp::startupFinishedChanged, &app, [&root] {
             if (root.startupFinished())
                 say("ready");

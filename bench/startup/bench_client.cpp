@@ -22,18 +22,6 @@
 
 namespace {
 
-void markState() {
-    static QByteArray last;
-    const GlobalService &global = GlobalService::instance();
-    const QByteArray state = !global.running() ? "node-stopped"
-                             : global.online() ? "node-online"
-                                               : "node-reconnecting";
-    if (state != last) {
-        last = state;
-        StartupMarks::mark(state.constData());
-    }
-}
-
 void markNotice() {
     const AdsController *ads = AdsController::instance();
     const QVariantList notices = ads->notices();
@@ -49,9 +37,7 @@ void markNotice() {
 
 int main(int argc, char *argv[]) {
     return bench::runClient(argc, argv, [](QApplication &app, StateMyApp &root) {
-        GlobalService &global = GlobalService::instance();
-        QObject::connect(&global, &GlobalService::runningChanged, &app, markState);
-        QObject::connect(&global, &GlobalService::onlineChanged, &app, markState);
+        bench::watchNodeState(&app, [](const QByteArray &state) { StartupMarks::mark(state.constData()); });
         QObject::connect(AdsController::instance(), &AdsController::noticesChanged, &app, markNotice);
         QObject::connect(AdsController::instance(), &AdsController::showMarqueeChanged, &app, markNotice);
 
