@@ -6,6 +6,7 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/EdgeStateHook.h"
 #include "core/AssetPaths.h"
+#include "core/OwnFiles.h"
 #include "logs/LogCategories.h"
 #include "logs/LogManager.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <optional>
@@ -123,9 +123,8 @@ void DaemonBridge::copyAssetToFileSystem(const QString &path) {
     const QByteArray bytes = asset.readAll();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Written atomically: an interrupted copy leaves the previous file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    if (const QString error = OwnFiles::replace(path, bytes); !error.isEmpty())
+        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, error));
 }
 
 DaemonCfgs &DaemonBridge::cfgs() {
@@ -183,10 +182,9 @@ void DaemonBridge::_repairNodeConfig(const QString &path, const QString &damage,
     if (!QFile::rename(path, aside))
         throw BridgeError(QStringLiteral("cannot move the damaged %1 aside").arg(path));
     const std::string text = defaults.toToml();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
-        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    if (const QString error = OwnFiles::replace(path, QByteArrayView(text.data(), qsizetype(text.size())));
+        !error.isEmpty())
+        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, error));
     qCWarning(lcDaemonBridge).noquote()
         << "the node configuration was damaged (" + damage + "); rebuilt, the damaged file kept as" << aside;
 }
