@@ -127,6 +127,30 @@ void DaemonBridge::copyAssetToFileSystem(const QString &path) {
         throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, error));
 }
 
+QString DaemonBridge::nodeConfigPath() {
+    return QDir(edgeHomeDir()).filePath(QStringLiteral("config.toml"));
+}
+
+QString DaemonBridge::nodeConfigDamage(const QString &path, std::optional<KvMap> *parsed) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BridgeError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw BridgeError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    try {
+        KvMap user =
+            KvMap::parse(std::string_view(bytes.constData(), size_t(bytes.size())), path.toStdString());
+        if (!user.contains("Network"))
+            return QStringLiteral("the configuration has no section Network");
+        if (parsed != nullptr)
+            *parsed = std::move(user);
+    } catch (const BridgeError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
 DaemonCfgs &DaemonBridge::cfgs() {
     if (!_cfgs)
         throw BridgeError(QStringLiteral("the node configuration has not been loaded"));
@@ -138,17 +162,10 @@ QCoro::Task<> DaemonBridge::loadDaemonConfig() {
         const QString copy = halvoL2ConfigPath();
         copyAssetToFileSystem(copy);
         KvMap defaults = KvMap::parseFile(copy);
-        const QString userPath = QDir(edgeHomeDir()).filePath(QStringLiteral("config.toml"));
+        const QString userPath = nodeConfigPath();
         if (QFileInfo::exists(userPath)) {
             std::optional<KvMap> user;
-            QString damage;
-            try {
-                user = KvMap::parseFile(userPath);
-                if (!user->contains("Network"))
-                    damage = QStringLiteral("the configuration has no section Network");
-            } catch (const BridgeError &error) {
-                damage = QString::fromUtf8(error.what());
-            }
+            const QString damage = nodeConfigDamage(userPath, &user);
             if (!damage.isEmpty()) {
                 // Kept from the node's file: the default configuration, then what of the
                 // damaged file can still be read (its token above all).
