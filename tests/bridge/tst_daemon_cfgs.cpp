@@ -127,6 +127,7 @@ void TestDaemonCfgs::initTestCase() {
 void TestDaemonCfgs::init() {
     useAsset(defaultsToml);
     QFile::remove(nodeConfigPath());
+    QFile::remove(DaemonBridge::halvoL2ConfigPath()); // a link a case planted there
 }
 
 void TestDaemonCfgs::useAsset(const QByteArray &text) {
