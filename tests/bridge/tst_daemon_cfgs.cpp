@@ -1,5 +1,6 @@
 // The node configuration: parsing and rendering in document order, the merge of the node's
-// own file over the default asset, storage-path resolution, the token, and failed loads.
+// own file over the default asset, storage-path resolution, the token, failed loads, and the
+// copy of the asset made in place of a link planted where it belongs.
 #include "ScriptedEngine.h"
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
@@ -39,6 +40,8 @@ private slots:
 
     void loadWithoutNodeFileEqualsTheAsset();
     void loadMergesTheNodeFile();
+    void copyReplacesALinkInItsPlace_data();
+    void copyReplacesALinkInItsPlace();
     void damagedNodeFileIsKeptAsideAndRebuilt_data();
     void damagedNodeFileIsKeptAsideAndRebuilt();
     void failedLoadsLeaveTheEmptyConfiguration_data();
@@ -124,6 +127,7 @@ void TestDaemonCfgs::initTestCase() {
 void TestDaemonCfgs::init() {
     useAsset(defaultsToml);
     QFile::remove(nodeConfigPath());
+    QFile::remove(DaemonBridge::halvoL2ConfigPath()); // a link a case planted there
 }
 
 void TestDaemonCfgs::useAsset(const QByteArray &text) {
@@ -364,6 +368,39 @@ void TestDaemonCfgs::loadWithoutNodeFileEqualsTheAsset() {
     QCOMPARE(bridge.cfgs().storagePath(),
              BridgeMgr::appStorageDocPath() + QDir::separator() + QStringLiteral("store"));
     QCOMPARE(bridge.cfgs().id(), QString());
+}
+
+void TestDaemonCfgs::copyReplacesALinkInItsPlace_data() {
+    QTest::addColumn<bool>("dangling"); // the link names a file that does not exist yet
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestDaemonCfgs::copyReplacesALinkInItsPlace() {
+    QFETCH(bool, dangling);
+    // A link planted where the copy of the default configuration belongs, to a file elsewhere.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    if (!dangling)
+        writeFile(target, "precious\n");
+    const QString copy = DaemonBridge::halvoL2ConfigPath();
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile::remove(copy);
+    QVERIFY(QFile::link(target, copy));
+
+    ScriptedEngine engine;
+    IsolateCallAgent agent(ScriptedEngine::path());
+    NativeL2 native(&agent);
+    DaemonBridge bridge(native);
+    runTask(bridge.loadDaemonConfig());
+
+    // The copy is a file of its own in place of the link; the link's target is untouched.
+    QVERIFY(!QFileInfo(copy).isSymLink());
+    QCOMPARE(readAll(copy), QByteArray(defaultsToml));
+    QCOMPARE(QFileInfo::exists(target), !dangling);
+    if (!dangling)
+        QCOMPARE(readAll(target), QByteArray("precious\n"));
+    QCOMPARE(bridge.cfgs().locatorURL(), QStringLiteral("http://127.0.0.1:1/locator"));
 }
 
 void TestDaemonCfgs::loadMergesTheNodeFile() {

@@ -4,7 +4,8 @@
 // "last_crash.txt" naming the signal and, inside an engine call, the method. The next start with
 // the real engine notes it once in "app_log.txt" and moves the marker aside; the start after that
 // says nothing more. A marker that is not what the handler writes (garbage, far too long) is told
-// as a plain crash.
+// as a plain crash. A link planted where the marker belongs is replaced by the marker, its
+// target left untouched.
 #include "core/AppFolders.h"
 #include "core/AppInfo.h"
 #include "services/LastRunCrash.h"
@@ -84,6 +85,7 @@ private slots:
     void markerToldOnceAtTheNextStart_data();
     void markerToldOnceAtTheNextStart();
     void unreadableMarkerToldPlainly();
+    void markerReplacesAPlantedLink();
 };
 
 void TestFaultCrash::markerToldOnceAtTheNextStart_data() {
@@ -192,6 +194,35 @@ void TestFaultCrash::unreadableMarkerToldPlainly() {
              text.constData());
     QVERIFY(!QFileInfo::exists(marker));
     QCOMPARE(QFileInfo(QDir(data).filePath(LastRunCrash::seenName)).size(), garbage.size());
+}
+
+void TestFaultCrash::markerReplacesAPlantedLink() {
+    InstanceHome home(qEnvironmentVariable("HALVO_ASSETS_DIR"));
+    QVERIFY(home.valid());
+    QProcess *dying = launchFrom(home, realBinDir());
+    QVERIFY2(InstanceHome::waitForLine(dying, "running headless", kLimitMs),
+             InstanceHome::output(dying).constData());
+    // Once the run is up (a marker found at the start is moved aside), a link to a file outside
+    // the data folder is planted where the marker belongs.
+    const QString data = dataDir(home);
+    QVERIFY(!data.isEmpty());
+    const QString target = QDir(home.path()).filePath(QStringLiteral("precious"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    const QString marker = QDir(data).filePath(LastRunCrash::markerName);
+    QVERIFY(QFile::link(target, marker));
+
+    ::kill(static_cast<pid_t>(dying->processId()), SIGSEGV);
+    QVERIFY(dying->waitForFinished(kLimitMs));
+    QCOMPARE(dying->exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(readAll(target), QByteArray("precious\n"));
+    QVERIFY(!QFileInfo(marker).isSymLink());
+    const QByteArray written = readAll(marker);
+    QVERIFY2(written.contains("signal=11\nname=SIGSEGV\n"), written.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFaultCrash)

@@ -44,6 +44,7 @@ private slots:
     void pictureJson();
     void locationFileRoundTrip();
     void locationFileThatIsNotAnObject();
+    void fileStoreReplacesAPlantedLink();
     void fileStoreRefusesPaths();
     void langFollowsTheLocale();
 };
@@ -356,6 +357,28 @@ void TestHttpParsing::locationFileThatIsNotAnObject() {
         QVERIFY(QCoro::waitFor(FileStorageHelper::writeToFile(QStringLiteral("locationInfo.txt"), text)));
         QCOMPARE(QCoro::waitFor(FileStorageHelper::readMapFromFile()), std::nullopt);
     }
+}
+
+void TestHttpParsing::fileStoreReplacesAPlantedLink() {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    QDir().mkpath(FileStorageHelper::documentsDir());
+    const QString path = QDir(FileStorageHelper::documentsDir()).filePath(QStringLiteral("linkedKey"));
+    QFile::remove(path);
+    QVERIFY(QFile::link(target, path));
+    QVERIFY(
+        QCoro::waitFor(FileStorageHelper::writeToFile(QStringLiteral("linkedKey"), QStringLiteral("true"))));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(QCoro::waitFor(FileStorageHelper::readFromFile(QStringLiteral("linkedKey"))),
+             std::optional<QString>(QStringLiteral("true")));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious"));
 }
 
 void TestHttpParsing::fileStoreRefusesPaths() {

@@ -1,8 +1,11 @@
 // The command line's answers when there is nothing to talk to or nothing to run: no instance
 // (exit 3), a usage error (exit 2, checked before any instance is looked for), and a headless
-// start over a damaged node configuration (a message and status 1, no crash). The real
-// halvo_network runs as a child with a home of its own and no display.
+// start over a damaged default configuration (a message and status 1, no crash), and over a
+// damaged node's own configuration (kept as ".damaged" and rebuilt, as the window does). The
+// real halvo_network runs as a child with a home of its own and no display.
 #include "InstanceHome.h"
+#include "core/AppFolders.h"
+#include "core/AppInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,8 @@ private slots:
     void usageErrorsExitTwo();
     void damagedConfigurationEndsWithAMessage_data();
     void damagedConfigurationEndsWithAMessage();
+    void damagedNodeConfigurationIsRebuilt_data();
+    void damagedNodeConfigurationIsRebuilt();
 };
 
 void TestInstance::noInstanceExitsThree_data() {
@@ -111,6 +116,45 @@ void TestInstance::damagedConfigurationEndsWithAMessage() {
     QVERIFY2(result.err.contains("the node configuration cannot be read"), result.err.constData());
     // It let go of the instance on its way out: the command line finds nobody.
     QCOMPARE(home.run({"status"}).exit, 3);
+}
+
+void TestInstance::damagedNodeConfigurationIsRebuilt_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::newRow("not TOML") << QByteArray("[Network\nAPIURL = \"http://");
+    QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[[[", 6);
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestInstance::damagedNodeConfigurationIsRebuilt() {
+    QFETCH(QByteArray, config);
+    InstanceHome home(qEnvironmentVariable("HALVO_ASSETS_DIR"));
+    QVERIFY(home.valid());
+    // The node's own configuration in the app data directory the client names in that home.
+    AppInfo::nameApplication();
+    const QString own = QDir(home.path() + QStringLiteral("/.local/share"))
+                            .filePath(QCoreApplication::organizationName() + QLatin1Char('/') +
+                                      QCoreApplication::applicationName() + QLatin1Char('/') +
+                                      AppFolders::appFolderName + QStringLiteral("/.halvoedge/config.toml"));
+    QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+    {
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config);
+    }
+
+    QProcess *run = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(run, "running headless", 120000),
+             InstanceHome::output(run).constData());
+    QVERIFY2(InstanceHome::output(run).contains("rebuilt, the damaged file kept as"),
+             InstanceHome::output(run).constData());
+    QFile aside(own + QStringLiteral(".damaged"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), config);
+    QFile rebuilt(own);
+    QVERIFY(rebuilt.open(QIODevice::ReadOnly));
+    QVERIFY(rebuilt.readAll().contains("[Network]"));
+    run->terminate();
+    QVERIFY(run->waitForFinished(120000));
 }
 
 QTEST_GUILESS_MAIN(TestInstance)

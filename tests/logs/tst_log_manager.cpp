@@ -1,10 +1,13 @@
 // Collecting the named loggers' records, saving them to the day's file (including across
-// midnight), the save timer's guard, and "app_log.txt".
+// midnight), the save timer's guard, "app_log.txt", and every writer of a log file replacing a
+// link planted in the file's place instead of writing through it.
 #include "logs/FileUtils.h"
 #include "logs/FolderUtils.h"
 #include "logs/LogCategories.h"
 #include "logs/LogEntries.h"
 #include "logs/LogManager.h"
+#include "logs/LogManager2.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -45,6 +49,8 @@ private slots:
     void timestampOfNewEntries();
     void appLogLinesAndDeletion();
     void failedAppendLosesOnlyThatBatch();
+    void writersReplaceAPlantedLink_data();
+    void writersReplaceAPlantedLink();
 };
 
 void TestLogManager::init() {
@@ -225,6 +231,85 @@ void TestLogManager::failedAppendLosesOnlyThatBatch() {
     const QByteArray text = readAll(path);
     QCOMPARE(text.count('\n'), 1);
     QVERIFY(text.contains("kept"));
+}
+
+void TestLogManager::writersReplaceAPlantedLink_data() {
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("app_log.txt") << "app";
+    QTest::newRow("app_log.txt, shell utilities' writer") << "platform";
+    QTest::newRow("day file") << "day";
+    QTest::newRow("edge.log, trimmed") << "trim";
+    QTest::newRow("edge.log, trimmed, link at a temporary name") << "trim beside";
+}
+
+void TestLogManager::writersReplaceAPlantedLink() {
+    QFETCH(QString, writer);
+    const auto record = [](const char *ts, const char *msg) {
+        return LogEntry(QStringLiteral("INFO"), QStringLiteral("edge"), QString::fromLatin1(msg),
+                        QString::fromLatin1(ts))
+                   .toJsonLine() +
+               '\n';
+    };
+    const QByteArray oldLine = record("2024-05-01 12:00:00.000", "old");
+    const QByteArray newLine = record("2024-05-10 12:00:00.000", "new");
+    // A file elsewhere, and a link to it planted where a log file belongs.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    const QByteArray precious = oldLine + newLine;
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(precious);
+    }
+    const QDateTime day = at("2024-05-07 13:00:00");
+    QString path; // the log file written
+    if (writer == QLatin1String("app") || writer == QLatin1String("platform"))
+        path = FileUtils::logFilePath();
+    else if (writer == QLatin1String("day"))
+        path = LogManager::getLogFilePath(day);
+    else
+        path = LogManager::getEdgeLog();
+    const QString link = writer == QLatin1String("trim beside") ? path + QStringLiteral(".tmp") : path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    QFile::remove(link);
+    QVERIFY(QFile::link(target, link));
+
+    QByteArray expected; // what the file at `path` holds afterwards
+    if (writer == QLatin1String("app")) {
+        QCoro::waitFor(FileUtils::instance().writeToLogFile(QStringLiteral("one line")));
+        expected = "one line\n";
+    } else if (writer == QLatin1String("platform")) {
+        PlatformLog::setWriter({});
+        PlatformLog::appLog(QStringLiteral("one line"));
+        expected = "one line\n";
+    } else if (writer == QLatin1String("day")) {
+        LogManager manager;
+        manager.setClock([day] { return day; });
+        QCoro::waitFor(manager.saveLogEntry(
+            {LogEntry(QStringLiteral("INFO"), QStringLiteral("MinerInfo"), QStringLiteral("one line"))}));
+        expected = "\"msg\":\"one line\"";
+    } else {
+        if (link != path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(precious);
+        }
+        QString error;
+        QVERIFY2(LogManager2::trimFile(path, QDateTime(QDate(2024, 5, 10), QTime(15, 30)), &error),
+                 qPrintable(error));
+        expected = newLine;
+    }
+
+    // The log is a file of its own in place of the link; the link's target is untouched.
+    const QFileInfo info(path);
+    QVERIFY(!info.isSymLink());
+    QVERIFY(info.isFile());
+    const QByteArray written = readAll(path);
+    QVERIFY2(written.contains(expected) && !written.contains("\"old\""), written.constData());
+    QCOMPARE(readAll(target), precious);
+    if (link != path)
+        QFile::remove(link);
 }
 
 QTEST_GUILESS_MAIN(TestLogManager)

@@ -1,5 +1,6 @@
 // The migration history: the record's binary form byte for byte, records surviving a reopen
-// of the store, partial updates, the order of the list, and a damaged record in the database.
+// of the store, partial updates, the order of the list, a damaged record in the database, and a
+// link planted in the database's place replaced, never written through.
 #include "logs/FolderUtils.h"
 #include "store/HiveUtils.h"
 #include "store/TableHistoryAdapter.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestHistoryStore : public QObject {
@@ -30,6 +32,7 @@ private slots:
     void unreadableTimeFailsTheList();
     void operationsFailWhenNotOpen();
     void storeLivesInTheDotDbFolder();
+    void plantedLinkIsReplacedNotWrittenThrough();
 };
 
 namespace {
@@ -255,6 +258,32 @@ void TestHistoryStore::operationsFailWhenNotOpen() {
 void TestHistoryStore::storeLivesInTheDotDbFolder() {
     QVERIFY(QFile::exists(QDir(dbFolder()).filePath(QStringLiteral("boxes.sqlite"))));
     QVERIFY(dbFolder().endsWith(QStringLiteral("halvoL2/.db")));
+}
+
+void TestHistoryStore::plantedLinkIsReplacedNotWrittenThrough() {
+    HiveUtils::close();
+    QDir(dbFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(dbFolder()));
+    // An empty file elsewhere (what SQLite would make a database of), linked where ours belongs.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = QDir(dbFolder()).filePath(QStringLiteral("boxes.sqlite"));
+    QVERIFY(QFile::link(target, path));
+
+    HiveUtils::initHive();
+    QVERIFY(HiveUtils::initialized());
+    QCoro::waitFor(HiveUtils::historyCreate(QStringLiteral("1"), QStringLiteral("2024-05-01 10:00:00"),
+                                            QStringLiteral("3"), QStringLiteral("a"), QStringLiteral("b"),
+                                            true));
+    QCOMPARE(HiveUtils::historyGetList().size(), 1);
+
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(path).size() > 0);
+    QCOMPARE(QFileInfo(target).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryStore)

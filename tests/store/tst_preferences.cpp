@@ -1,7 +1,9 @@
 // The preferences store: texts and booleans kept across a reopen, a damaged file refused, a
-// failed write reported to the caller, and start-up replacing a damaged file and saying so in
+// failed write reported to the caller, a link planted in the file's place replaced and never
+// written through, and start-up keeping a damaged file aside as ".damaged" and saying so in
 // "app_log.txt", a mistyped key left out alone with a note that outlives the clearing of the
-// log; the "Lang" header following the language even when start-up ends early.
+// log; a file that cannot be read left as it is, the run going on with the defaults and the
+// "Lang" header following the language all the same.
 #include "http/HTTPService.h"
 #include "logs/FileUtils.h"
 #include "logs/FolderUtils.h"
@@ -42,12 +44,15 @@ private slots:
     void damagedFileFailsInit();
     void openingTwiceIsAnError();
     void failedWriteReachesTheCaller();
-    void startUpReplacesADamagedFileAndLogsIt();
+    void writesReplaceAPlantedLink_data();
+    void writesReplaceAPlantedLink();
+    void startUpKeepsADamagedFileAsideAndLogsIt();
     void startUpWithAGoodFileKeepsIt();
     void mistypedKeysAreDroppedAlone_data();
     void mistypedKeysAreDroppedAlone();
     void startUpKeepsTheNoteOfADroppedKey();
-    void langFollowsTheLanguageWhenReopeningFails();
+    void unreadableFileIsLeftAsItIs_data();
+    void unreadableFileIsLeftAsItIs();
 
 private:
     static void write(const QString &path, const QByteArray &content);
@@ -71,6 +76,7 @@ QString TestPreferences::appLog() {
 void TestPreferences::init() {
     PreferencesHelper::close();
     QFile::remove(PreferencesStore::defaultPath());
+    QFile::remove(PreferencesStore::defaultPath() + QStringLiteral(".damaged"));
     QFile::remove(FileUtils::logFilePath());
 }
 
@@ -143,12 +149,53 @@ void TestPreferences::failedWriteReachesTheCaller() {
     QCOMPARE(QFile(dir.filePath(QStringLiteral("blocker"))).size(), 1);
 }
 
-void TestPreferences::startUpReplacesADamagedFileAndLogsIt() {
-    write(PreferencesStore::defaultPath(), "{damaged");
+void TestPreferences::writesReplaceAPlantedLink_data() {
+    QTest::addColumn<bool>("dangling"); // the link names a file that does not exist yet
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestPreferences::writesReplaceAPlantedLink() {
+    QFETCH(bool, dangling);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    const QByteArray precious = R"({"langCode":"zh"})";
+    if (!dangling)
+        write(target, precious);
+    const QString path = PreferencesStore::defaultPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(QFile::link(target, path));
+
+    PreferencesHelper::init();
+    QCoro::waitFor(PreferencesHelper::setString(QStringLiteral("userCode"), QStringLiteral("u")));
+
+    // The store is a file of its own in place of the link; the link's target is untouched.
+    const QFileInfo info(path);
+    QVERIFY(!info.isSymLink());
+    QVERIFY(info.isFile());
+    QCOMPARE(QFileInfo::exists(target), !dangling);
+    if (!dangling) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), precious);
+    }
+    PreferencesHelper::close();
+    PreferencesHelper::init();
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userCode")), QStringLiteral("u"));
+}
+
+void TestPreferences::startUpKeepsADamagedFileAsideAndLogsIt() {
+    const QString path = PreferencesStore::defaultPath();
+    write(path + QStringLiteral(".damaged"), "an older one");
+    write(path, "{damaged");
     LaunchBeforeCommand::setUp();
     QVERIFY(PreferencesHelper::prefs() != nullptr);
     QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), std::nullopt);
-    QVERIFY(!QFile::exists(PreferencesStore::defaultPath())); // recreated empty, written on first change
+    QVERIFY(!QFile::exists(path)); // recreated empty, written on first change
+    // The damaged file is kept beside it, in place of an older one.
+    QFile aside(path + QStringLiteral(".damaged"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), QByteArray("{damaged"));
     QTRY_VERIFY(appLog().contains(QStringLiteral("[BeforeCommand]:init sp error: ")));
     const QString log = appLog();
     QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d: \[BeforeCommand\]:)"))
@@ -156,6 +203,7 @@ void TestPreferences::startUpReplacesADamagedFileAndLogsIt() {
                  .hasMatch(),
              qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("damaged preferences file")));
+    QVERIFY2(log.contains(QStringLiteral("kept as ") + aside.fileName()), qPrintable(log));
     QVERIFY(HiveUtils::initialized());
 }
 
@@ -213,20 +261,51 @@ void TestPreferences::startUpKeepsTheNoteOfADroppedKey() {
     QVERIFY2(log.contains(QStringLiteral("left out lang")), qPrintable(log));
 }
 
-void TestPreferences::langFollowsTheLanguageWhenReopeningFails() {
-    // A folder stands where the file belongs: it can be neither read nor deleted, so the second
-    // opening fails too and set-up ends there.
-    QVERIFY(QDir().mkpath(PreferencesStore::defaultPath()));
+void TestPreferences::unreadableFileIsLeftAsItIs_data() {
+    QTest::addColumn<bool>("folder"); // a folder in the file's place, else a file without permissions
+    // Permissions do not stop the superuser: that row is skipped there, the folder row is not.
+    QTest::newRow("no permission to read") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void TestPreferences::unreadableFileIsLeftAsItIs() {
+    QFETCH(bool, folder);
+    const QString path = PreferencesStore::defaultPath();
+    const QByteArray content = R"({"langCode":"zh","userAddress":"acct"})";
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        write(path, content);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        if (QFile probe(path); probe.open(QIODevice::ReadOnly))
+            QSKIP("permissions do not stop this user from reading (the superuser)");
+    }
     HTTPService::setLocaleProvider(nullptr);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, LaunchBeforeCommand::setUp());
-    LaunchBeforeCommand::logBuffer.clear();
+    LaunchBeforeCommand::setUp();
+
+    // The run goes on with the defaults; the file is neither deleted, moved nor overwritten.
     QCOMPARE(PreferencesHelper::prefs(), nullptr);
-    // Back-end calls still carry the language the member picks for this run.
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("langCode")), std::nullopt);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".damaged")));
+    QTRY_VERIFY(appLog().contains(QStringLiteral("the file is left as it is")));
+    QVERIFY2(appLog().contains(QStringLiteral("init sp error: cannot read ") + path), qPrintable(appLog()));
+
+    // Back-end calls still carry the language the member picks for this run; it is not saved.
     LocaleController *controller = LocaleController::instance();
     QCoro::waitFor(controller->changeLocale(QStringLiteral("zh"), QStringLiteral("CN")));
     QCOMPARE(HTTPService::lang(), QStringLiteral("cn"));
     QCoro::waitFor(controller->changeLocale(QStringLiteral("en"), QStringLiteral("US")));
     QCOMPARE(HTTPService::lang(), QStringLiteral("en"));
+
+    if (folder) {
+        QVERIFY(QFileInfo(path).isDir());
+    } else {
+        QCOMPARE(QFileInfo(path).permissions(), QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

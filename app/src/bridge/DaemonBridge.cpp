@@ -6,6 +6,7 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/EdgeStateHook.h"
 #include "core/AssetPaths.h"
+#include "core/OwnFiles.h"
 #include "logs/LogCategories.h"
 #include "logs/LogManager.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <optional>
@@ -123,9 +123,32 @@ void DaemonBridge::copyAssetToFileSystem(const QString &path) {
     const QByteArray bytes = asset.readAll();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Written atomically: an interrupted copy leaves the previous file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    if (const QString error = OwnFiles::replace(path, bytes); !error.isEmpty())
+        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, error));
+}
+
+QString DaemonBridge::nodeConfigPath() {
+    return QDir(edgeHomeDir()).filePath(QStringLiteral("config.toml"));
+}
+
+QString DaemonBridge::nodeConfigDamage(const QString &path, std::optional<KvMap> *parsed) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BridgeError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw BridgeError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    try {
+        KvMap user =
+            KvMap::parse(std::string_view(bytes.constData(), size_t(bytes.size())), path.toStdString());
+        if (!user.contains("Network"))
+            return QStringLiteral("the configuration has no section Network");
+        if (parsed != nullptr)
+            *parsed = std::move(user);
+    } catch (const BridgeError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }
 
 DaemonCfgs &DaemonBridge::cfgs() {
@@ -139,17 +162,10 @@ QCoro::Task<> DaemonBridge::loadDaemonConfig() {
         const QString copy = halvoL2ConfigPath();
         copyAssetToFileSystem(copy);
         KvMap defaults = KvMap::parseFile(copy);
-        const QString userPath = QDir(edgeHomeDir()).filePath(QStringLiteral("config.toml"));
+        const QString userPath = nodeConfigPath();
         if (QFileInfo::exists(userPath)) {
             std::optional<KvMap> user;
-            QString damage;
-            try {
-                user = KvMap::parseFile(userPath);
-                if (!user->contains("Network"))
-                    damage = QStringLiteral("the configuration has no section Network");
-            } catch (const BridgeError &error) {
-                damage = QString::fromUtf8(error.what());
-            }
+            const QString damage = nodeConfigDamage(userPath, &user);
             if (!damage.isEmpty()) {
                 // Kept from the node's file: the default configuration, then what of the
                 // damaged file can still be read (its token above all).
@@ -183,10 +199,9 @@ void DaemonBridge::_repairNodeConfig(const QString &path, const QString &damage,
     if (!QFile::rename(path, aside))
         throw BridgeError(QStringLiteral("cannot move the damaged %1 aside").arg(path));
     const std::string text = defaults.toToml();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
-        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    if (const QString error = OwnFiles::replace(path, QByteArrayView(text.data(), qsizetype(text.size())));
+        !error.isEmpty())
+        throw BridgeError(QStringLiteral("cannot write %1: %2").arg(path, error));
     qCWarning(lcDaemonBridge).noquote()
         << "the node configuration was damaged (" + damage + "); rebuilt, the damaged file kept as" << aside;
 }

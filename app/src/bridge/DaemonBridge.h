@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class EdgeStateHook;
 
@@ -47,6 +48,13 @@ public:
     static QString halvoL2ConfigPath();
     // Replaces the file at `path` with the default configuration asset's bytes.
     static void copyAssetToFileSystem(const QString &path);
+    // The node's own configuration file (in the daemon's repository).
+    static QString nodeConfigPath();
+    // Why the node's own configuration file at `path` is damaged (not TOML, no section
+    // Network), or empty when it reads as a configuration. A damaged file is what loading
+    // repairs: it is kept as "<path>.damaged" and a rebuilt one takes its place. Throws
+    // BridgeError when the file cannot be read at all; `parsed`, when given, receives the file.
+    static QString nodeConfigDamage(const QString &path, std::optional<KvMap> *parsed = nullptr);
 
     // The node configuration; fails with a BridgeError before the first load.
     DaemonCfgs &cfgs();

@@ -1,11 +1,12 @@
 #include "http/FileStorageHelper.h"
 
+#include "core/OwnFiles.h"
+
 #include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
@@ -21,12 +22,8 @@ bool isPlainName(const QString &name) {
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    *error = OwnFiles::replace(path, bytes);
+    return error->isEmpty();
 }
 
 std::optional<QString> readFile(const QString &path) {

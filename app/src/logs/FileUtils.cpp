@@ -1,5 +1,6 @@
 #include "logs/FileUtils.h"
 
+#include "core/OwnFiles.h"
 #include "core/ServiceRegistry.h"
 
 #include "logs/FolderUtils.h"
@@ -14,10 +15,13 @@
 namespace {
 
 void appendText(const QString &path, const QByteArray &line) {
-    QFile file(path);
+    QFile file;
+    if (const QString error = OwnFiles::openForAppend(file, path); !error.isEmpty()) {
+        qDebug().noquote() << "writeToLogFile: could not append to" << path << ":" << error;
+        return;
+    }
     // One write per line, so lines of concurrent writers never interleave.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() ||
-        !file.flush())
+    if (file.write(line) != line.size() || !file.flush())
         qDebug().noquote() << "writeToLogFile: could not append to" << path << ":" << file.errorString();
 }
 

@@ -3,7 +3,6 @@
 #include "core/AppFolders.h"
 #include "logs/IsoDateTime.h"
 #include "logs/LogManager.h"
-#include "store/PreferencesStore.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -27,12 +26,6 @@ QString FolderUtils::initAppDocDir2() {
 
 QString FolderUtils::getCurrentPath() {
     return AppFolders::currentPath();
-}
-
-void FolderUtils::deletePrefsFileIfExists() {
-    const QString path = PreferencesStore::defaultPath();
-    if (QFile::exists(path) && !QFile::remove(path))
-        qDebug().noquote() << "deletePrefsFileIfExists: could not delete" << path;
 }
 
 bool FolderUtils::_isValidDateDirectory(const QString &path) {

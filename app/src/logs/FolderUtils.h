@@ -23,9 +23,6 @@ public:
     static QString appDocDir();
     static QString getCurrentPath();
 
-    // Deletes the preferences store's file if it exists (a damaged store is recreated this way).
-    static void deletePrefsFileIfExists();
-
     // Runs cleanOldLogs and waits for it; called by the home page's housekeeping tick.
     static QCoro::Task<> startLogCleaner();
     // With 8 or more daily log files, deletes the ones dated more than 7 days before now.

@@ -1,5 +1,6 @@
 #include "logs/LogManager.h"
 
+#include "core/OwnFiles.h"
 #include "logs/FolderUtils.h"
 
 #include <QCoroFuture>
@@ -21,9 +22,10 @@ QtMessageHandler g_previousHandler = nullptr;
 
 bool appendToFile(const QString &path, const QByteArray &text, QString *error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        *error = file.errorString();
+    QFile file;
+    if (const QString reason = OwnFiles::openForAppend(file, path, QIODevice::ReadWrite | QIODevice::Append);
+        !reason.isEmpty()) {
+        *error = reason;
         return false;
     }
     // A batch cut short (the program killed, the disk full) leaves a torn last line; the next

@@ -1,5 +1,6 @@
 #include "logs/LogManager2.h"
 
+#include "core/OwnFiles.h"
 #include "logs/IsoDateTime.h"
 #include "logs/LogLineParser.h"
 
@@ -10,7 +11,6 @@
 #include <QFuture>
 #include <QtConcurrent>
 
-#include <filesystem>
 #include <vector>
 
 QDateTime LogManager2::cutOff(const QDateTime &now) {
@@ -35,10 +35,6 @@ bool LogManager2::trimFile(const QString &path, const QDateTime &now, QString *e
     file.close();
 
     const qint64 cut = cutOff(now).toMSecsSinceEpoch() * 1000;
-    const QString tmpPath = path + QStringLiteral(".tmp");
-    QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed(tmp.errorString());
 
     LogLineParser parser;
     LogEntry entry;
@@ -66,15 +62,9 @@ bool LogManager2::trimFile(const QString &path, const QDateTime &now, QString *e
             kept += '\n';
         }
     }
-    if (tmp.write(kept) != kept.size() || !tmp.flush())
-        return failed(tmp.errorString());
-    tmp.close();
-    // The rename replaces the log in one step, so a failure here leaves the old file whole.
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tmpPath.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), ec);
-    if (ec)
-        return failed(QString::fromStdString(ec.message()));
+    // The kept lines replace the log in one step, so a failure leaves the old file whole.
+    if (const QString why = OwnFiles::replace(path, kept); !why.isEmpty())
+        return failed(why);
     return true;
 }
 

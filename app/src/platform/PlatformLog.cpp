@@ -1,5 +1,7 @@
 #include "platform/PlatformLog.h"
 
+#include "core/OwnFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -47,8 +49,8 @@ void PlatformLog::_appendToFile(const QString &message) {
     QMutexLocker lock(&fileMutex);
     const QString path = defaultLogPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile file;
+    if (!OwnFiles::openForAppend(file, path).isEmpty())
         return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     file.write((stamp + QStringLiteral(": ") + message + QLatin1Char('\n')).toUtf8());

@@ -90,7 +90,10 @@ void writeMarker(std::size_t index) {
         text.add(method);
     }
     text.add("\n");
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Whatever has the marker's name goes first, a planted link included; the new marker is a
+    // file of its own (O_EXCL), so the write never follows a link to another file.
+    ::unlink(path);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const char *at = text.data();

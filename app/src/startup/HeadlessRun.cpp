@@ -61,17 +61,16 @@ QCoro::Task<> bringUp(QPointer<InstanceCommands> commands, int *failure) {
 namespace HeadlessRun {
 
 QString configurationProblem() {
-    QStringList files{AssetPaths::asset(QStringLiteral("configs/config.toml"))};
-    const QString own = QDir(DaemonBridge::edgeHomeDir()).filePath(QStringLiteral("config.toml"));
-    if (QFileInfo::exists(own))
-        files.append(own);
-    for (const QString &file : files) {
-        try {
-            if (KvMap::parseFile(file).isEmpty())
-                return QStringLiteral("%1 holds no settings").arg(file);
-        } catch (const std::exception &error) {
-            return QString::fromUtf8(error.what());
-        }
+    const QString asset = AssetPaths::asset(QStringLiteral("configs/config.toml"));
+    try {
+        if (KvMap::parseFile(asset).isEmpty())
+            return QStringLiteral("%1 holds no settings").arg(asset);
+        // The node's own file follows the window's rule: a damaged one is kept as ".damaged"
+        // and rebuilt when the bridge loads it. Only a file that cannot be read at all stops here.
+        if (const QString own = DaemonBridge::nodeConfigPath(); QFileInfo::exists(own))
+            DaemonBridge::nodeConfigDamage(own);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
     }
     return {};
 }

@@ -33,8 +33,8 @@ QString reason(const std::exception &error) {
 
 void LaunchBeforeCommand::setUp() {
     // The "Lang" header follows the app-wide language controller from the first call on. It is
-    // installed before any step can fail: when even a fresh preferences store cannot be opened,
-    // set-up ends early and the controller is created later, over memory, by the root view.
+    // installed before any step can fail: when a step throws, set-up ends early and the
+    // controller is created later, over memory, by the root view.
     HTTPService::setLocaleProvider(
         [] { return LocaleController::isInstalled() ? LocaleController::instance()->locale() : 0; });
 
@@ -73,13 +73,30 @@ void LaunchBeforeCommand::setUp() {
                      .arg(PreferencesHelper::prefs()->path(), dropped.join(QStringLiteral(", "))));
             keep = true;
         }
-    } catch (const std::exception &error) {
+    } catch (const PreferencesStore::Damaged &error) {
         note(QStringLiteral("init sp error: ") + reason(error));
         keep = true;
-        // A damaged store is replaced by an empty one; if even that fails, start-up fails.
-        PreferencesHelper::close();
-        FolderUtils::deletePrefsFileIfExists();
-        PreferencesHelper::init();
+        // The damaged file is kept aside for the member and an empty store starts in its place.
+        // Should it not move, this run goes on with the defaults and leaves it as it is.
+        try {
+            const QString aside = PreferencesStore::setAside(PreferencesStore::defaultPath());
+            note(QStringLiteral("init sp: the damaged file was kept as %1; starting with empty preferences")
+                     .arg(aside));
+            PreferencesHelper::init();
+        } catch (const std::exception &again) {
+            note(QStringLiteral("init sp error: %1; this run uses the default preferences and does not "
+                                "save them")
+                     .arg(reason(again)));
+        }
+    } catch (const std::exception &error) {
+        // A file that cannot be read may well be whole (a permission, a passing error): it stays
+        // as it is, nothing overwrites it, and this run goes on with the defaults.
+        const QString warning = QStringLiteral("init sp error: %1; the file is left as it is, this run uses "
+                                               "the default preferences and does not save them")
+                                    .arg(reason(error));
+        note(warning);
+        qWarning().noquote() << warning;
+        keep = true;
     }
 
     try {

@@ -1,5 +1,7 @@
 #include "store/BoxStore.h"
 
+#include "core/OwnFiles.h"
+
 #include <QDir>
 #include <QPromise>
 #include <QSqlDatabase>
@@ -136,6 +138,11 @@ void BoxStore::open() {
         throw std::runtime_error(QStringLiteral("cannot create %1").arg(_folder).toStdString());
     const QString connection = _connection;
     const QString path = databasePath();
+    // SQLite follows a link at the database's name (and at its journal's): one planted there
+    // goes before the database is opened, so the writes stay in our own file.
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        OwnFiles::dropLink(path + suffix);
     const QString error =
         _onThread<QString>([connection, path] { return openDatabase(connection, path); }).result();
     _open = true; // the connection exists either way and is removed on destruction

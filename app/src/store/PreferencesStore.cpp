@@ -1,48 +1,26 @@
 #include "store/PreferencesStore.h"
 
+#include "core/OwnFiles.h"
+
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
 
-// The reason of a failed write: the system's own words ("No space left on device") where Qt's
-// save file has only "Unknown error".
-QString systemReason(const QSaveFile &file) {
-    const int code = errno;
-    if (code != 0 && (file.errorString().isEmpty() || file.errorString() == QLatin1String("Unknown error")))
-        return QString::fromLocal8Bit(std::strerror(code));
-    return file.errorString();
-}
-
 // Writes the whole store; returns the reason of a failure or an empty text.
 QString writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    // Unbuffered: a write that does not fit (a full disk, a file-size limit) fails in write()
-    // with the system's reason, instead of in commit() as an unknown error.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    errno = 0;
-    if (file.write(content) != content.size()) {
-        const QString reason = systemReason(file);
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return systemReason(file);
-    return QString();
+    return OwnFiles::replace(path, content);
 }
 
 } // namespace
@@ -56,6 +34,16 @@ PreferencesStore::~PreferencesStore() {
     delete _writer;
 }
 
+QString PreferencesStore::setAside(const QString &path) {
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    QFile file(path);
+    if (!file.rename(aside))
+        throw std::runtime_error(
+            QStringLiteral("cannot keep %1 as %2: %3").arg(path, aside, file.errorString()).toStdString());
+    return aside;
+}
+
 QString PreferencesStore::defaultPath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .filePath(QStringLiteral("preferences.json"));
@@ -64,21 +52,25 @@ QString PreferencesStore::defaultPath() {
 void PreferencesStore::load() {
     _values.clear();
     _dropped.clear();
-    QFile file(_path);
-    if (!file.exists())
+    // Nothing there (or a link to nothing) is an empty store; its first write puts a file there.
+    std::error_code error;
+    if (std::filesystem::status(std::filesystem::path(_path.toStdU16String()), error).type() ==
+        std::filesystem::file_type::not_found)
         return;
+    QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("cannot read %1: %2").arg(_path, file.errorString()).toStdString());
+        throw Unreadable(QStringLiteral("cannot read %1: %2").arg(_path, file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Unreadable(QStringLiteral("cannot read %1: %2").arg(_path, file.errorString()).toStdString());
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw std::runtime_error(QStringLiteral("damaged preferences file %1: %2")
-                                     .arg(_path, parseError.errorString())
-                                     .toStdString());
+        throw Damaged(QStringLiteral("damaged preferences file %1: %2")
+                          .arg(_path, parseError.errorString())
+                          .toStdString());
     if (!document.isObject())
-        throw std::runtime_error(
-            QStringLiteral("damaged preferences file %1: not an object").arg(_path).toStdString());
+        throw Damaged(QStringLiteral("damaged preferences file %1: not an object").arg(_path).toStdString());
     const QJsonObject object = document.object();
     QHash<QString, QVariant> values;
     for (auto it = object.begin(); it != object.end(); ++it) {
