@@ -197,6 +197,10 @@ void registerRest(Devnet &d) {
         r.autoProcess = true;
         d.state.reports.push_back(r);
         d.state.dirty = true;
+        if (!d.state.commit()) {
+            d.state.reports.pop_back();
+            return replyErr(res, 1004, "Server error: the report could not be saved", 500);
+        }
         replyOk(res, json{{"id", r.id}});
     });
 
