@@ -218,9 +218,15 @@ void registerRest(Devnet &d) {
                     const std::string name =
                         randomHex(4) + "-" + safeFileName(req.get_file_value("file").filename);
                     std::error_code ec;
-                    std::filesystem::rename(file.path, d.state.uploadsDir() / name, ec);
+                    const std::filesystem::path kept = d.state.uploadsDir() / name;
+                    std::filesystem::rename(file.path, kept, ec);
                     if (ec)
                         return replyErr(res, 1004, "Server error", 500);
+                    // The address given out names bytes that are on disk.
+                    if (const std::string why = syncToDisk(kept); !why.empty()) {
+                        std::filesystem::remove(kept, ec);
+                        return replyErr(res, 1004, "Server error: " + why, 500);
+                    }
                     replyOk(res, json{{"url", d.base() + "/rest/files/reports/" + name}});
                 });
 

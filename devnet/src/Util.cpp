@@ -90,6 +90,24 @@ std::string writeDurably(const std::filesystem::path &path, const std::string &c
     return {};
 }
 
+std::string syncToDisk(const std::filesystem::path &path) {
+#ifndef _WIN32
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    for (const std::filesystem::path &one : {path, folder}) {
+        const int fd = ::open(one.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return "cannot open " + one.string() + ": " + std::strerror(errno);
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            return "cannot flush " + one.string();
+    }
+#else
+    (void)path;
+#endif
+    return {};
+}
+
 void noBodyWithoutLength(const httplib::Request &req) {
     if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
         return;

@@ -1,9 +1,12 @@
 // The network killed (SIGKILL) right after it confirmed a write: started again on the same data
-// folder, it still holds what it confirmed: a binding, feedback reports and issued identity
-// codes.
+// folder, it still holds what it confirmed: a binding, feedback reports, uploaded pictures and
+// issued identity codes.
 #include "DevnetProcess.h"
 
 #include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +16,8 @@
 #include <QTest>
 
 #include <sodium.h>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +41,31 @@ struct Key {
     }
 };
 
+// Uploads a picture the way the feedback page does; the reply as the devnet gave it.
+ProbeReply upload(const QString &base, const QByteArray &bytes) {
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart path;
+    path.setHeader(QNetworkRequest::ContentDispositionHeader, QVariant("form-data; name=\"path\""));
+    path.setBody("reports");
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QVariant("form-data; name=\"file\"; filename=\"shot.png\""));
+    file.setHeader(QNetworkRequest::ContentTypeHeader, QVariant("application/octet-stream"));
+    file.setBody(bytes);
+    multi->append(path);
+    multi->append(file);
+    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkReply> reply(
+        nam.post(QNetworkRequest(QUrl(base + "/rest/api/v1/user/upload")), multi));
+    multi->setParent(reply.get());
+    ProbeReply out;
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 15000))
+        return out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    return out;
+}
+
 } // namespace
 
 class TestFaultDevnetState : public QObject {
@@ -52,6 +82,7 @@ void TestFaultDevnetState::confirmedWritesSurviveAKill_data() {
     QTest::newRow("binding") << QStringLiteral("binding");
     QTest::newRow("binding made elsewhere") << QStringLiteral("control bind");
     QTest::newRow("feedback report") << QStringLiteral("report");
+    QTest::newRow("picture upload") << QStringLiteral("upload");
     QTest::newRow("issued code") << QStringLiteral("code");
     QTest::newRow("code of the web page") << QStringLiteral("code page");
 }
@@ -97,6 +128,9 @@ void TestFaultDevnetState::confirmedWritesSurviveAKill() {
                                  {"log", "[]"},        {"benefit_log", "[]"},  {"pics", R"(["p.png"])"}};
         reply = devnet.request("POST", "/rest/api/v1/user/bugs/report", js(report));
         expected = QString::number(reply.json()["data"].toObject()["id"].toInt());
+    } else if (write == QLatin1String("upload")) {
+        reply = upload(devnet.base(), QByteArray("\x89PNG kept picture ") + first.toUtf8());
+        expected = reply.json()["data"].toObject()["url"].toString();
     } else if (write == QLatin1String("code")) {
         reply = devnet.request("POST", "/control/codes", js({{"user_id", "kept@example.net"}}));
         expected = reply.json()["data"].toObject()["code"].toString();
@@ -118,6 +152,9 @@ void TestFaultDevnetState::confirmedWritesSurviveAKill() {
         for (const QJsonValue &n : state["nodes"].toArray())
             if (n["id"].toString() == nodeId)
                 known << n["bound_code"].toString();
+    } else if (write == QLatin1String("upload")) {
+        if (devnet.request("GET", QUrl(expected).path()).body == "\x89PNG kept picture " + first.toUtf8())
+            known << expected;
     } else if (write == QLatin1String("report")) {
         for (const QJsonValue &r : state["reports"].toArray())
             if (r["fields"].toObject()["description"].toString() == QLatin1String("kept?"))
