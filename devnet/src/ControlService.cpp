@@ -74,6 +74,10 @@ void registerControl(Devnet &d) {
             return;
         std::lock_guard lock(d.state.mutex);
         const IdentityCode c = d.state.issueCode(j.value("user_id", ""));
+        if (!d.state.commit()) {
+            d.state.codes.erase(c.code);
+            return replyErr(res, 1004, "Server error: the code could not be saved", 500);
+        }
         replyOk(res, json{{"code", c.code}, {"user_id", c.userId}, {"wallet_address", c.wallet}});
     });
 
@@ -233,8 +237,13 @@ void registerControl(Devnet &d) {
         const std::string code = j.value("code", "");
         if (!code.empty() && !d.state.codes.count(code))
             return replyErr(res, 1026, "Invalid binding code", 404);
+        const std::string before = it->second.boundCode;
         it->second.boundCode = code;
         d.state.dirty = true;
+        if (!d.state.commit()) {
+            it->second.boundCode = before;
+            return replyErr(res, 1004, "Server error: the binding could not be saved", 500);
+        }
         replyOk(res, json{{"node_id", it->first}, {"code", code}});
     });
 

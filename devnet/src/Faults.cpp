@@ -166,6 +166,7 @@ void Faults::sleepFor(int ms) const {
 void Faults::install(httplib::Server &server) {
     server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         t_current.reset();
+        noBodyWithoutLength(req);
         if (req.path.rfind("/control", 0) == 0)
             return httplib::Server::HandlerResponse::Unhandled;
         std::optional<Fault> fault;

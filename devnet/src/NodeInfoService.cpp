@@ -127,6 +127,10 @@ void registerNodeInfo(Devnet &d) {
                 return replyErr(res, 1029, "Identity code has been used");
         node->second.boundCode = code;
         d.state.dirty = true;
+        if (!d.state.commit()) {
+            node->second.boundCode.clear();
+            return replyErr(res, 1004, "Server error: the binding could not be saved", 500);
+        }
         replyOk(res, json{{"user_id", issued->second.userId},
                           {"wallet_address", issued->second.wallet},
                           {"code", code}});

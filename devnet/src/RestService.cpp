@@ -197,6 +197,10 @@ void registerRest(Devnet &d) {
         r.autoProcess = true;
         d.state.reports.push_back(r);
         d.state.dirty = true;
+        if (!d.state.commit()) {
+            d.state.reports.pop_back();
+            return replyErr(res, 1004, "Server error: the report could not be saved", 500);
+        }
         replyOk(res, json{{"id", r.id}});
     });
 
@@ -214,9 +218,15 @@ void registerRest(Devnet &d) {
                     const std::string name =
                         randomHex(4) + "-" + safeFileName(req.get_file_value("file").filename);
                     std::error_code ec;
-                    std::filesystem::rename(file.path, d.state.uploadsDir() / name, ec);
+                    const std::filesystem::path kept = d.state.uploadsDir() / name;
+                    std::filesystem::rename(file.path, kept, ec);
                     if (ec)
                         return replyErr(res, 1004, "Server error", 500);
+                    // The address given out names bytes that are on disk.
+                    if (const std::string why = syncToDisk(kept); !why.empty()) {
+                        std::filesystem::remove(kept, ec);
+                        return replyErr(res, 1004, "Server error: " + why, 500);
+                    }
                     replyOk(res, json{{"url", d.base() + "/rest/files/reports/" + name}});
                 });
 

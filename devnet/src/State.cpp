@@ -286,25 +286,21 @@ void State::load() {
 }
 
 void State::saveIfDirty() {
-    if (dataDir.empty() || !dirty)
-        return;
+    if (dirty)
+        (void)commit();
+}
+
+bool State::commit() {
+    if (dataDir.empty())
+        return true;
     const fs::path target = dataDir / "state.json";
-    const fs::path temp = dataDir / "state.json.tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << toJson().dump(1);
-        out.flush();
-        if (!out) {
-            std::cerr << "halvo-devnet: cannot write " << temp.string() << "\n";
-            return;
-        }
+    const std::string why = writeDurably(target, toJson().dump(1));
+    if (!why.empty()) {
+        std::cerr << "halvo-devnet: " << why << "\n";
+        return false;
     }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec)
-        std::cerr << "halvo-devnet: cannot replace " << target.string() << ": " << ec.message() << "\n";
-    else
-        dirty = false;
+    dirty = false;
+    return true;
 }
 
 } // namespace devnet

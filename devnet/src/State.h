@@ -117,6 +117,10 @@ public:
     void load();
     // Writes the state to the data folder when it changed; the caller holds the lock.
     void saveIfDirty();
+    // Writes the state to the data folder now, so that what a reply confirms survives a crash
+    // or a kill of the devnet; true when it is on disk (always without a data folder). The
+    // caller holds the lock and confirms nothing when this fails.
+    bool commit();
 
     IdentityCode issueCode(const std::string &userId);
     bool isOnline(const Node &node, int64_t nowMs) const;

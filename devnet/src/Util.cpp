@@ -1,9 +1,17 @@
 #include "Util.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <regex>
 #include <sodium.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace devnet {
 
@@ -18,6 +26,93 @@ void replyOk(httplib::Response &res, const json &data) {
 
 void replyErr(httplib::Response &res, int err, const std::string &msg, int status) {
     replyJson(res, json{{"code", 1}, {"err", err}, {"msg", msg}, {"data", nullptr}}, status);
+}
+
+namespace {
+
+#ifndef _WIN32
+// Writes all of `content` to `fd` and flushes it to disk.
+bool writeAndSync(int fd, const std::string &content) {
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+#endif
+
+} // namespace
+
+std::string writeDurably(const std::filesystem::path &path, const std::string &content) {
+    const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+    std::error_code ec;
+#ifndef _WIN32
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return "cannot create " + temp.string() + ": " + std::strerror(errno);
+    const bool synced = writeAndSync(fd, content);
+    const std::string why = std::strerror(errno);
+    if (::close(fd) != 0 || !synced) {
+        std::filesystem::remove(temp, ec);
+        return "cannot write " + temp.string() + ": " + why;
+    }
+#else
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out)
+            return "cannot write " + temp.string();
+    }
+#endif
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return "cannot replace " + path.string() + ": " + ec.message();
+    }
+#ifndef _WIN32
+    // The rename is a change of the folder: on disk once the folder is.
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return "cannot open " + folder.string() + ": " + std::strerror(errno);
+    const bool dirSynced = ::fsync(dir) == 0;
+    ::close(dir);
+    if (!dirSynced)
+        return "cannot flush " + folder.string();
+#endif
+    return {};
+}
+
+std::string syncToDisk(const std::filesystem::path &path) {
+#ifndef _WIN32
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    for (const std::filesystem::path &one : {path, folder}) {
+        const int fd = ::open(one.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return "cannot open " + one.string() + ": " + std::strerror(errno);
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            return "cannot flush " + one.string();
+    }
+#else
+    (void)path;
+#endif
+    return {};
+}
+
+void noBodyWithoutLength(const httplib::Request &req) {
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+        return;
+    // The server's own request object, not a constant: it is only handed out as one.
+    const_cast<httplib::Request &>(req).set_header("Content-Length", "0");
 }
 
 bool parseObject(const std::string &body, json &out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,6 +38,18 @@ bool isUuid(const std::string &text);
 std::string base64(const std::string &bytes);
 std::string base64Decode(const std::string &text);
 bool isIPv4(const std::string &text);
+// Writes `content` to `path` so that it survives a crash or a kill as soon as this returns:
+// a temporary file in the same folder, flushed to disk, renamed over `path`, and the folder
+// flushed so that the rename itself is on disk. Returns an empty text, else why not.
+std::string writeDurably(const std::filesystem::path &path, const std::string &content);
+// Flushes a file that is already in place, and its folder (which holds its name), to disk;
+// returns an empty text, else why not.
+std::string syncToDisk(const std::filesystem::path &path);
+// A request that names neither a length nor chunked transfer has no body (HTTP/1.1 framing).
+// The server library would wait for the connection to close instead, then refuse it: such a
+// request is given the length 0 before it is read.
+void noBodyWithoutLength(const httplib::Request &req);
+
 // Keeps only characters that are safe in a file name; never empty.
 std::string safeFileName(const std::string &name);
 

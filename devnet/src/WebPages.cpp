@@ -154,6 +154,11 @@ void registerWebPages(Devnet &d) {
              {
                  std::lock_guard lock(d.state.mutex);
                  code = d.state.issueCode("");
+                 if (!d.state.commit()) {
+                     d.state.codes.erase(code.code);
+                     res.status = 500;
+                     return page(res, "Server error", "<p>The identity code could not be saved.</p>");
+                 }
              }
              const bool cn = req.matches[1] == "cn";
              page(

@@ -20,11 +20,33 @@ namespace nodecore {
 
 namespace {
 
+constexpr std::string_view tempMark = ".tmp-";
+
 std::string tempNameFor(const fs::path &path) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     std::ostringstream name;
-    name << '.' << path.filename().string() << ".tmp-" << std::hex << rng();
+    name << '.' << path.filename().string() << tempMark << std::hex << rng();
     return name.str();
+}
+
+// True when `name` is a temporary name tempNameFor gives for `target`: ".<target>.tmp-" and
+// 1 to 16 lower-case hex digits.
+bool isTempNameOf(std::string_view name, std::string_view target) {
+    if (name.size() < 1 + target.size() + tempMark.size() + 1 || name.front() != '.')
+        return false;
+    name.remove_prefix(1);
+    if (name.substr(0, target.size()) != target)
+        return false;
+    name.remove_prefix(target.size());
+    if (name.substr(0, tempMark.size()) != tempMark)
+        return false;
+    name.remove_prefix(tempMark.size());
+    if (name.empty() || name.size() > 16)
+        return false;
+    for (const char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -73,6 +95,34 @@ std::string writeFileAtomically(const fs::path &path, std::string_view content, 
         return "cannot replace " + path.string() + ": " + ec.message();
     }
     return {};
+}
+
+std::vector<std::string> removeStaleTemporaries(const fs::path &folder,
+                                                std::initializer_list<std::string_view> targets,
+                                                std::chrono::seconds olderThan) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return removed;
+    const auto now = fs::file_time_type::clock::now();
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry &entry = *it;
+        const std::string name = entry.path().filename().string();
+        bool ours = false;
+        for (const std::string_view target : targets)
+            ours = ours || isTempNameOf(name, target);
+        // The entry itself, never what a link points at.
+        std::error_code one;
+        if (!ours || !fs::is_regular_file(entry.symlink_status(one)) || one)
+            continue;
+        const auto changed = fs::last_write_time(entry.path(), one);
+        if (one || now - changed < olderThan)
+            continue;
+        if (fs::remove(entry.path(), one) && !one)
+            removed.push_back(name);
+    }
+    return removed;
 }
 
 bool readFile(const fs::path &path, std::string &out) {

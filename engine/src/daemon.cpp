@@ -1,5 +1,6 @@
 #include "daemon.h"
 
+#include "atomic_file.h"
 #include "codes.h"
 #include "free_up.h"
 #include "node_runtime.h"
@@ -11,6 +12,13 @@
 namespace fs = std::filesystem;
 
 namespace nodecore {
+
+namespace {
+
+// A temporary file this long unchanged belongs to no write under way.
+constexpr std::chrono::seconds staleTemporaryAge{60};
+
+} // namespace
 
 Daemon::Daemon() = default;
 
@@ -46,6 +54,11 @@ Outcome Daemon::prepare(const DaemonParams &params, bool preferConfigLocator,
     rt->repo = repo;
     rt->tuning = Tuning::fromEnvironment();
     rt->log = &_log;
+    // Writes cut short by a crash or a kill leave their temporary files; with the repository
+    // locked, those of this folder's own files are cleared away.
+    for (const std::string &name : removeStaleTemporaries(
+             repo, {NodeConfig::fileName, NodeKey::fileName, NodeRuntime::netflowFile}, staleTemporaryAge))
+        _log.info("removed the unfinished write " + name);
     if (Outcome loaded = NodeConfig::load(repo, rt->config); !loaded.ok())
         return loaded;
     rt->locatorURL = params.locatorURL;

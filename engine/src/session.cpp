@@ -211,9 +211,11 @@ bool Session::heartbeat() {
         r = HttpClient::postJson(scheduler + "/heartbeat", body, session, callTimeout, &_rt.stopping);
     }
     if (r.ok) {
-        bool online = true;
-        if (r.data.contains("online") && r.data["online"].is_boolean())
-            online = r.data["online"].get<bool>();
+        // Only an answer that says so makes the node online: a reply without "online" true
+        // (no data, data of another shape, a value that is not true) is one the network did
+        // not count, and the member would be told "online" while earning nothing.
+        const auto said = r.data.is_object() ? r.data.find("online") : r.data.end();
+        const bool online = said != r.data.end() && said->is_boolean() && said->get<bool>();
         bool wasOnline;
         {
             std::lock_guard lock(_mutex);
@@ -227,7 +229,10 @@ bool Session::heartbeat() {
         }
         if (online && !wasOnline)
             _rt.log->info("node online");
-        handleOrders(r.data);
+        else if (!online && wasOnline)
+            _rt.log->warning("heartbeat answered without \"online\" true, node offline");
+        if (r.data.is_object())
+            handleOrders(r.data);
         return true;
     }
     if (r.status == 200) {

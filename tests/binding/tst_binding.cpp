@@ -405,10 +405,13 @@ void TestBinding::fullBinding() {
 }
 
 void TestBinding::accountBoundElsewhereSwitchesThePage() {
-    // The device is unbound at the network and the page shows the form again.
+    // The device is unbound at the network: the next poll names no account and the page
+    // shows the form again.
     QVERIFY(control(devnet, QStringLiteral("/control/bind"), {{"node_id", miner->nodeId}, {"code", ""}}));
-    miner->minerInfo.account.clear();
-    miner->minerInfo.notify(QStringLiteral("account"));
+    runTask(miner->pullInfo());
+    QCOMPARE(miner->minerInfo.account, QString());
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userAddress")).value_or(QStringLiteral("?")),
+             QString());
     QTRY_VERIFY(QmlTree::find(root, "UnBindingWidget") != nullptr);
     QVERIFY(indexState(root)->tokenBadge());
 

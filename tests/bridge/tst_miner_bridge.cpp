@@ -5,12 +5,14 @@
 #include "RunTask.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
+#include "store/PreferencesHelper.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -63,6 +65,8 @@ private slots:
     void growthOnlyWhileOnline();
     void noPollWithoutNodeId();
     void serverCalls();
+    void unbindingOnTheNetworkIsShown_data();
+    void unbindingOnTheNetworkIsShown();
 };
 
 void TestMinerBridge::shortMonthIsPadded() {
@@ -224,6 +228,84 @@ void TestMinerBridge::serverCalls() {
     int bound = 99;
     runTask(miner.bindingAccount(QStringLiteral("C"), QStringLiteral("00"), [&](int e) { bound = e; }));
     QVERIFY(bound != 0 && bound != 99);
+}
+
+void TestMinerBridge::unbindingOnTheNetworkIsShown_data() {
+    // How the poll after the binding is answered: a fault rule on the poll's path, or none
+    // when the network itself unbinds the node; and whether the answer says "unbound".
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<bool>("unbound");
+    QTest::newRow("unbound by the network") << QByteArray() << true;
+    QTest::newRow("answer without account")
+        << QByteArray(R"({"path":"/nodeinfo","body":"{\"code\":0,\"data\":{\"since\":1}}"})") << true;
+    QTest::newRow("account null")
+        << QByteArray(R"({"path":"/nodeinfo","body":"{\"code\":0,\"data\":{\"account\":null}}"})") << true;
+    QTest::newRow("server error") << QByteArray(R"({"path":"/nodeinfo","status":500,"body":"down"})")
+                                  << false;
+    QTest::newRow("refusal")
+        << QByteArray(R"({"path":"/nodeinfo","body":"{\"code\":1,\"err\":1007,\"msg\":\"x\"}"})") << false;
+    QTest::newRow("no answer") << QByteArray(R"({"path":"/nodeinfo","kind":"drop"})") << false;
+    QTest::newRow("not json") << QByteArray(R"({"path":"/nodeinfo","body":"{\"code\":"})") << false;
+    QTest::newRow("data a list") << QByteArray(R"({"path":"/nodeinfo","body":"{\"code\":0,\"data\":[1]}"})")
+                                 << false;
+    QTest::newRow("account a text")
+        << QByteArray(R"({"path":"/nodeinfo","body":"{\"code\":0,\"data\":{\"account\":\"x\"}}"})") << false;
+}
+
+void TestMinerBridge::unbindingOnTheNetworkIsShown() {
+    QFETCH(QByteArray, rule);
+    QFETCH(bool, unbound);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    PreferencesHelper::init(home.filePath(QStringLiteral("preferences.json")));
+    struct Closer {
+        ~Closer() { PreferencesHelper::close(); }
+    } closer;
+    DevnetProcess devnet;
+    QVERIFY2(devnet.start(), qPrintable(devnet.errorText()));
+    const QJsonObject node = devnet
+                                 .request("POST", QStringLiteral("/control/node"),
+                                          R"({"public_key":")" + QByteArray(64, 'a') + R"("})")
+                                 .json()["data"]
+                                 .toObject();
+    const QString nodeId = node["node_id"].toString();
+    const QString code = devnet.request("POST", QStringLiteral("/control/codes"), "{}")
+                             .json()["data"]
+                             .toObject()["code"]
+                             .toString();
+    QVERIFY(devnet.control(QStringLiteral("/control/bind"),
+                           QJsonDocument(QJsonObject{{"node_id", nodeId}, {"code", code}}).toJson()));
+
+    // Bound: the poll names the account, and the binding remembered it.
+    MinerBridge miner;
+    miner.init(nodeId, node["area_id"].toString(), node["token"].toString(),
+               QUrl(devnet.base() + QStringLiteral("/nodeinfo")));
+    runTask(miner.pullInfo());
+    const QString account = miner.minerInfo.account;
+    QVERIFY(!account.isEmpty());
+    QCOMPARE(miner.minerInfo.code, code);
+    runTask(PreferencesHelper::setString(QStringLiteral("userAddress"), account));
+
+    if (rule.isEmpty())
+        QVERIFY(devnet.control(QStringLiteral("/control/bind"),
+                               QJsonDocument(QJsonObject{{"node_id", nodeId}, {"code", ""}}).toJson()));
+    else
+        QVERIFY(devnet.control(QStringLiteral("/control/faults"), rule));
+    int notes = 0;
+    miner.minerInfo.addListener("account", "t", [&] { ++notes; });
+    runTask(miner.pullInfo());
+
+    const QString shown = unbound ? QString() : account;
+    QCOMPARE(miner.minerInfo.account, shown);
+    QCOMPARE(miner.minerInfo.walletAddress.isEmpty(), unbound);
+    QCOMPARE(miner.minerInfo.code, unbound ? QString() : code);
+    QCOMPARE(notes, unbound ? 1 : 0);
+    // What the command line's status falls back to: gone with the binding, kept otherwise.
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userAddress")).value_or(QString()), shown);
+    PreferencesHelper::close();
+    PreferencesHelper::init(home.filePath(QStringLiteral("preferences.json")));
+    QCOMPARE(PreferencesHelper::getString(QStringLiteral("userAddress")).value_or(QString()), shown);
 }
 
 QTEST_MAIN(TestMinerBridge)

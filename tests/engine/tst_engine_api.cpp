@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -66,6 +69,9 @@ private slots:
     void mergeConfigWritesAtomically();
     void mergeConfigRejectsInvalidToml();
     void signVerifiesWithNodeKey();
+    void damagedKeyIsNamed_data();
+    void damagedKeyIsNamed();
+    void unfinishedWritesClearedAtStart();
     void signRefusesEmptyHash();
     void malformedRequests_data();
     void malformedRequests();
@@ -280,6 +286,92 @@ void TestEngineApi::signVerifiesWithNodeKey() {
     keyFile.write("not a key");
     keyFile.close();
     QCOMPARE(callJson("sign", params)["code"].get<int>(), -993);
+}
+
+void TestEngineApi::damagedKeyIsNamed_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("sign, not hex") << QStringLiteral("sign") << QByteArray("not a key\n");
+    QTest::newRow("sign, short") << QStringLiteral("sign") << QByteArray("abcdef\n");
+    QTest::newRow("start, not hex") << QStringLiteral("startDaemon") << QByteArray("not a key\n");
+    QTest::newRow("start, empty") << QStringLiteral("startDaemon") << QByteArray();
+}
+
+void TestEngineApi::damagedKeyIsNamed() {
+    QFETCH(QString, method);
+    QFETCH(QByteArray, content);
+    const QString repo = QDir(_dir.path()).filePath(QStringLiteral("damaged key ") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(repo));
+    const QString keyPath = QDir(repo).filePath("node.key");
+    QFile key(keyPath);
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write(content);
+    key.close();
+
+    ojson params;
+    params["repoPath"] = repo.toStdString();
+    params["hash"] = "5f2b9c0e-binding-hash";
+    params["logPath"] = QDir(repo).filePath("edge.log").toStdString();
+    params["locatorURL"] = "http://127.0.0.1:1/ap/nowhere";
+    const ojson reply = callJson(method.toStdString(), params);
+    QCOMPARE(reply["code"].get<int>(), -993);
+    // The member learns which file to look at; the file itself is kept as it was.
+    const QString msg = QString::fromStdString(reply["msg"].get<std::string>());
+    QVERIFY2(msg.contains(keyPath), qPrintable(msg));
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    QCOMPARE(key.readAll(), content);
+    QCOMPARE(stateData()["running"].get<bool>(), false);
+}
+
+void TestEngineApi::unfinishedWritesClearedAtStart() {
+    const QString repo = QDir(_dir.path()).filePath("unfinished");
+    const QString outside = QDir(_dir.path()).filePath("outside.toml");
+    QVERIFY(QDir().mkpath(repo));
+    auto make = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(QDir(repo).filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // An hour unchanged: no write of anyone is still under way.
+    auto age = [&](const QString &path) {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const QStringList stale{".config.toml.tmp-1a2b3c4d5e6f7081", ".node.key.tmp-ff", ".netflow.json.tmp-0"};
+    const QStringList kept{".config.toml.tmp-abc0",  // written just now
+                           ".config.toml.tmp-xyz",   // not a name the engine gives
+                           ".settings.toml.tmp-abc", // not one of the engine's files
+                           "config.toml.tmp-abc",    // no leading dot
+                           ".node.key.tmp-12",       // a folder
+                           ".config.toml.tmp-abcd"}; // a link to a file outside
+    for (const QString &name : stale)
+        QVERIFY(make(name, "half a write") && age(QDir(repo).filePath(name)));
+    QVERIFY(make(kept[0], "a write under way"));
+    QVERIFY(make(kept[1], "x") && age(QDir(repo).filePath(kept[1])));
+    QVERIFY(make(kept[2], "x") && age(QDir(repo).filePath(kept[2])));
+    QVERIFY(make(kept[3], "x") && age(QDir(repo).filePath(kept[3])));
+    QVERIFY(QDir(repo).mkdir(kept[4]) && age(QDir(repo).filePath(kept[4])));
+    QFile target(outside);
+    QVERIFY(target.open(QIODevice::WriteOnly) && target.write("not the engine's") > 0);
+    target.close();
+    QVERIFY(QFile::link(outside, QDir(repo).filePath(kept[5])));
+    QVERIFY(age(QDir(repo).filePath(kept[5])) && age(outside));
+
+    ojson params;
+    params["repoPath"] = repo.toStdString();
+    params["logPath"] = QDir(repo).filePath("edge.log").toStdString();
+    params["locatorURL"] = "http://127.0.0.1:1/ap/nowhere";
+    QCOMPARE(callJson("startDaemon", params)["code"].get<int>(), 0);
+    QCOMPARE(callJson("stopDaemon", nullptr)["code"].get<int>(), 0);
+
+    for (const QString &name : stale)
+        QVERIFY2(!QFileInfo::exists(QDir(repo).filePath(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo(QDir(repo).filePath(name)).exists() ||
+                     QFileInfo(QDir(repo).filePath(name)).isSymLink(),
+                 qPrintable(name));
+    QVERIFY(QFileInfo(QDir(repo).filePath(kept[5])).isSymLink());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("not the engine's"));
 }
 
 void TestEngineApi::signRefusesEmptyHash() {

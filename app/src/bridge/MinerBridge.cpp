@@ -6,6 +6,7 @@
 #include "bridge/DaemonCfgs.h"
 #include "http/HttpExchange.h"
 #include "logs/LogCategories.h"
+#include "store/PreferencesHelper.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
@@ -149,6 +151,12 @@ QCoro::Task<> MinerBridge::pullInfo() {
             const qint64 next = minerInfo.updateFromJSON(doc.object());
             if (next != 0)
                 since = next;
+            if (MinerInfo::saysUnbound(doc.object())) {
+                QPointer<MinerBridge> self(this);
+                co_await forgetBoundAccount();
+                if (!self)
+                    co_return;
+            }
         } else {
             qCWarning(lcMinerBridge).noquote() << "get pullInfo err " + error.errorString();
             minerInfo.clearIncomeIncr();
@@ -162,6 +170,20 @@ QCoro::Task<> MinerBridge::pullInfo() {
     }
     _isPulling = false;
     emit pollFinished();
+}
+
+QCoro::Task<> MinerBridge::forgetBoundAccount() {
+    // The account a binding remembered is shown where no poll names one (the command line's
+    // status): once the network says the node is unbound, it is forgotten too.
+    if (PreferencesHelper::prefs() == nullptr ||
+        PreferencesHelper::getString(QStringLiteral("userAddress")).value_or(QString()).isEmpty())
+        co_return;
+    qCInfo(lcMinerBridge).noquote() << "the network names no account for this node: unbound";
+    try {
+        co_await PreferencesHelper::setString(QStringLiteral("userAddress"), QString());
+    } catch (const std::exception &error) {
+        qCWarning(lcMinerBridge).noquote() << QString::fromUtf8(error.what());
+    }
 }
 
 QCoro::Task<> MinerBridge::getAccountInfo(QString code, AccountCallback callback) {

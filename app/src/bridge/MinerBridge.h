@@ -60,6 +60,8 @@ signals:
     void pollFinished();
 
 private:
+    QCoro::Task<> forgetBoundAccount();
+
     DaemonBridge *_daemon;
     Clock _clock;
     TimeManager _timeManager;

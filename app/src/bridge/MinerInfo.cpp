@@ -122,6 +122,14 @@ void MinerInfo::applyMonthIncomes(const QJsonValue &list) {
     }
 }
 
+bool MinerInfo::saysUnbound(const QJsonObject &reply) {
+    if (reply.value(QLatin1String("code")).toInt(-1) != 0 || !reply.value(QLatin1String("data")).isObject())
+        return false;
+    // The server sends "account" only while the node is bound; null says the same.
+    const QJsonValue named = reply.value(QLatin1String("data")).toObject().value(QLatin1String("account"));
+    return named.isUndefined() || named.isNull();
+}
+
 qint64 MinerInfo::updateFromJSON(const QJsonObject &reply) {
     // The bound account's identity code is the member's secret: the logged reply masks it.
     QJsonObject logged = reply;
@@ -176,7 +184,14 @@ qint64 MinerInfo::updateFromJSON(const QJsonObject &reply) {
     if (chartChanged)
         notify(QStringLiteral("incomeChart"));
 
-    if (data.value(QLatin1String("account")).isObject()) {
+    if (saysUnbound(reply)) {
+        if (!account.isEmpty() || !walletAddress.isEmpty() || !code.isEmpty()) {
+            account.clear();
+            walletAddress.clear();
+            code.clear();
+            notify(QStringLiteral("account"));
+        }
+    } else if (data.value(QLatin1String("account")).isObject()) {
         const QJsonObject acc = data.value(QLatin1String("account")).toObject();
         const QString userId = acc.value(QLatin1String("user_id")).toString();
         const QString wallet = acc.value(QLatin1String("wallet_address")).toString();

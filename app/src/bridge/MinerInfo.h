@@ -40,6 +40,10 @@ public:
 
     // Applies one poll reply; returns the "since" value to keep (0 when none).
     qint64 updateFromJSON(const QJsonObject &reply);
+    // True when `reply` is a successful answer (code 0, "data" an object) to a poll that asked
+    // for the account and names none: the network no longer binds this node. A failed or
+    // unreadable answer says nothing about the binding.
+    static bool saysUnbound(const QJsonObject &reply);
     // One 5-second step of today's reward while the node is online.
     void updateIncome(TimeManager &timeManager);
     void clearIncome();
