@@ -25,9 +25,11 @@
 #include "QmlTree.h"
 #include "RunTask.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +107,8 @@ private slots:
     void signFailures_data();
     void signFailures();
     void secondPressStartsNoSecondChain();
+    void pastedCodeWithBlanksIsBound_data();
+    void pastedCodeWithBlanksIsBound();
     void fullBinding();
     void accountBoundElsewhereSwitchesThePage();
     void noSecretInAnyLogOrDebugLine();
@@ -376,6 +380,52 @@ void TestBinding::secondPressStartsNoSecondChain() {
     QCOMPARE(DialogHost::instance()->count(), 1);
     confirmBinding(false);
     QTRY_VERIFY(!state()->busy());
+}
+
+void TestBinding::pastedCodeWithBlanksIsBound_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a blank before") << " "
+                                    << "";
+    QTest::newRow("blanks around") << "  "
+                                   << "   ";
+    QTest::newRow("a line break after") << ""
+                                        << "\n";
+    QTest::newRow("a tab before, a line break after") << "\t"
+                                                      << "\r\n";
+}
+
+void TestBinding::pastedCodeWithBlanksIsBound() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QString issued = code(QStringLiteral("paste@example.net"));
+    QTRY_VERIFY(QmlTree::find(root, "UnBindingWidget") != nullptr);
+    QQuickItem *field = QmlTree::find(root, "codeField");
+    QVERIFY(field != nullptr);
+    field->setProperty("text", QString());
+    QGuiApplication::clipboard()->setText(before + issued + after);
+    QVERIFY(QMetaObject::invokeMethod(field, "paste"));
+    // The whole code is in the field, without what surrounded it.
+    QCOMPARE(field->property("text").toString(), issued);
+    QCOMPARE(state()->codeText(), issued);
+
+    QmlTree::click(QmlTree::find(root, "connectButton"));
+    // Run alone, the node is still stopped: the offer to start it first is taken.
+    QTRY_VERIFY(dialog(DialogKind::ConfirmTip) != 0 || dialog(DialogKind::Binding) != 0);
+    if (const int offer = dialog(DialogKind::ConfirmTip))
+        DialogHost::instance()->act(offer, "confirm");
+    QTRY_VERIFY_WITH_TIMEOUT(dialog(DialogKind::Binding) != 0, 60000);
+    confirmBinding(true);
+    QTRY_VERIFY(!state()->busy());
+    QCOMPARE(dialog(DialogKind::CommonError), 0);
+    QVERIFY(state()->bound());
+    QCOMPARE(devnetNode(devnet, miner->nodeId).value("bound_code").toString(), issued);
+
+    // Unbound at the network again, so that the next case finds the form.
+    QVERIFY(control(devnet, QStringLiteral("/control/bind"), {{"node_id", miner->nodeId}, {"code", ""}}));
+    miner->minerInfo.account.clear();
+    miner->minerInfo.notify(QStringLiteral("account"));
+    QTRY_VERIFY(QmlTree::find(root, "UnBindingWidget") != nullptr);
 }
 
 void TestBinding::fullBinding() {

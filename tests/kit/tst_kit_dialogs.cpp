@@ -144,7 +144,9 @@ private slots:
     void successSheetButtonClosesThenCalls();
     void confirmDialogLeavesClosingToItsOwner();
     void confirmImageDialogClosesThenCalls();
-    void tipShowsOneAtATime();
+    void tipNewerReplacesOlder();
+    void tipEndsThenTheNextShows_data();
+    void tipEndsThenTheNextShows();
     void tipCloseWithoutToastChangesNothing();
     void tipColoursByType();
     void toastLaterOneReplacesAndKeepsItsSecond();
@@ -188,7 +190,6 @@ void TestKitDialogs::guardIgnoresSecondCallUntilClosed_data() {
     const Opener device = [] {
         return QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr));
     };
-    const Opener tip = [] { return DialogTipHelper::instance()->show({{"error", "e"}, {"msg", "m"}}); };
     auto pressing = [](const char *action) {
         return Closer([action] { press(QString::fromLatin1(action)); });
     };
@@ -208,8 +209,6 @@ void TestKitDialogs::guardIgnoresSecondCallUntilClosed_data() {
     QTest::newRow("action sheet, confirm") << actionRun << pressing("confirm");
     QTest::newRow("device sheet, close icon") << device << pressing("close");
     QTest::newRow("device sheet, copy") << device << pressing("copy");
-    QTest::newRow("tip, close") << tip << Closer([] { DialogTipHelper::instance()->close(); });
-    QTest::newRow("tip, swiped away") << tip << Closer([] { DialogTipHelper::instance()->dismissed(); });
 }
 
 void TestKitDialogs::guardIgnoresSecondCallUntilClosed() {
@@ -220,7 +219,7 @@ void TestKitDialogs::guardIgnoresSecondCallUntilClosed() {
     QVERIFY(open());
     QVERIFY(!open());
     QVERIFY(!open());
-    QVERIFY(opened.size() <= 1); // the tip is not a dialog of the host
+    QCOMPARE(opened.size(), 1);
     close();
     host()->closeAll(); // the copy's confirmation bar, if any
     QVERIFY(open());
@@ -376,19 +375,59 @@ void TestKitDialogs::confirmImageDialogClosesThenCalls() {
     QCOMPARE(host()->count(), 0);
 }
 
-void TestKitDialogs::tipShowsOneAtATime() {
+void TestKitDialogs::tipNewerReplacesOlder() {
+    ManualSleeps sleeps;
     DialogTipHelper *tip = DialogTipHelper::instance();
+    QSignalSpy showing(tip, &DialogTipHelper::showingChanged);
     QVERIFY(tip->show({{"error", "First"}, {"msg", "one"}}));
-    QVERIFY(!tip->show({{"error", "Second"}, {"msg", "two"}}));
-    QCOMPARE(tip->title(), QStringLiteral("First"));
-    const int id = tip->toastId();
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Toast %1 tapped").arg(id)));
-    tip->tapped();
-    QVERIFY(tip->showing()); // a tap does not dismiss
-    tip->dismissed();
+    QVERIFY(tip->show({{"error", "Second"}, {"msg", "two"}}, DialogTipHelper::Error));
+    QVERIFY(tip->showing());
+    QCOMPARE(showing.size(), 1); // the card stays; its texts change
+    QCOMPARE(tip->title(), QStringLiteral("Second"));
+    QCOMPARE(tip->msg(), QStringLiteral("two"));
+    QCOMPARE(tip->color(), DialogTipHelper::colorOf(DialogTipHelper::Error));
+    QCOMPARE(sleeps.count(), 2);
+    QCOMPARE(sleeps.gates[0]->ms, DialogTipHelper::displayMs);
+
+    sleeps.end(0); // the first tip's time is over: the second keeps its own
+    QVERIFY(tip->showing());
+    QCOMPARE(tip->title(), QStringLiteral("Second"));
+    sleeps.end(1);
     QVERIFY(!tip->showing());
-    QVERIFY(tip->show({{"error", "Third"}, {"msg", "three"}}));
-    QCOMPARE(tip->title(), QStringLiteral("Third"));
+}
+
+// However the tip ends (its time, a tap, a swipe, `close`), the next one shows at once.
+void TestKitDialogs::tipEndsThenTheNextShows_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its time") << "time";
+    QTest::newRow("tapped") << "tap";
+    QTest::newRow("swiped away") << "swipe";
+    QTest::newRow("closed") << "close";
+}
+
+void TestKitDialogs::tipEndsThenTheNextShows() {
+    QFETCH(QString, how);
+    ManualSleeps sleeps;
+    DialogTipHelper *tip = DialogTipHelper::instance();
+    QVERIFY(tip->show({{"error", "Invalid Binding"}, {"msg", "[1002] input should not be empty"}}));
+    QVERIFY(tip->showing());
+    if (how == QLatin1String("time")) {
+        QVERIFY(sleeps.count() >= 1);
+        QCOMPARE(sleeps.gates.last()->ms, DialogTipHelper::displayMs);
+        QVERIFY(DialogTipHelper::displayMs >= 2000 && DialogTipHelper::displayMs <= 10000);
+        sleeps.end(sleeps.count() - 1);
+    } else if (how == QLatin1String("tap")) {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Toast %1 tapped").arg(tip->toastId())));
+        tip->tapped();
+    } else if (how == QLatin1String("swipe")) {
+        tip->dismissed();
+    } else {
+        tip->close();
+    }
+    QVERIFY(!tip->showing());
+    QVERIFY(tip->show({{"error", "Exception Prompt"}, {"msg", "next"}}));
+    QVERIFY(tip->showing());
+    QCOMPARE(tip->msg(), QStringLiteral("next"));
 }
 
 void TestKitDialogs::tipCloseWithoutToastChangesNothing() {

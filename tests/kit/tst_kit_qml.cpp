@@ -14,6 +14,8 @@
 #include "kit/KitEnvironment.h"
 #include "kit/WindowPresence.h"
 
+#include "ManualSleeps.h"
+#include "QmlTree.h"
 #include "QuickViewFixture.h"
 
 #include <QCoroTask>
@@ -87,6 +89,7 @@ private slots:
     void overlayShowsEachDialog_data();
     void overlayShowsEachDialog();
     void toastsShowInTheOverlay();
+    void tipCardEndsAndGivesWay();
     void everyDialogKindHasAView();
     void sharedViewsLoad_data();
     void sharedViewsLoad();
@@ -193,6 +196,39 @@ void TestKitQml::toastsShowInTheOverlay() {
     QTRY_VERIFY(text->isVisible());
     QCOMPARE(text->property("text").toString(), QStringLiteral("Saved"));
     QTRY_VERIFY_WITH_TIMEOUT(!CustomToast::instance()->entryPresent(), 10000);
+    delete overlay;
+    QVERIFY(errors.isEmpty());
+}
+
+// The tip card in the overlay: a newer tip replaces the texts of the one shown, a tap on the card
+// dismisses it, and left alone it goes once its time is over.
+void TestKitQml::tipCardEndsAndGivesWay() {
+    ManualSleeps sleeps;
+    QQuickItem *overlay = load("KitOverlay { width: 1200; height: 760 }");
+    QVERIFY(overlay);
+    QQuickItem *card = findNamed(overlay, "tipCard");
+    QVERIFY(card);
+    DialogTipHelper *tip = DialogTipHelper::instance();
+
+    tip->show({{"error", "Invalid Binding"}, {"msg", "[1002] input should not be empty"}});
+    QTRY_VERIFY(card->isVisible());
+    tip->show({{"error", "Exception Prompt"}, {"msg", "The upload speed cannot be less than 10MB"}});
+    QTRY_VERIFY(QmlTree::texts(card).contains("The upload speed cannot be less than 10MB"));
+    QVERIFY(!QmlTree::texts(card).contains("[1002] input should not be empty"));
+    QVERIFY(card->isVisible());
+
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Toast %1 tapped").arg(tip->toastId())));
+    QTRY_COMPARE(card->opacity(), 1.0); // faded in: the tap lands on it
+    QmlTree::click(card);
+    QVERIFY(!tip->showing());
+    QTRY_VERIFY(!card->isVisible());
+
+    tip->show({{"error", "Exception Prompt"}, {"msg", "Submit failed"}});
+    QTRY_VERIFY(card->isVisible());
+    QCOMPARE(sleeps.gates.last()->ms, DialogTipHelper::displayMs);
+    sleeps.end(sleeps.count() - 1);
+    QVERIFY(!tip->showing());
+    QTRY_VERIFY(!card->isVisible());
     delete overlay;
     QVERIFY(errors.isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/home/notices/NoticeListState.h"
 #include "pages/home/notices/NoticePictures.h"
+#include "services/LocaleController.h"
 #include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
@@ -136,6 +137,7 @@ private slots:
 
     void init() {
         _locale = 0;
+        HTTPService::setLocaleProvider([this] { return _locale; });
         _env->waiting = false;
         _opened.clear();
         setAds({});
@@ -321,6 +323,25 @@ private slots:
         QVERIFY2(!ads()->hasNewNotice(), "English list unchanged and seen");
         QCOMPARE(QJsonDocument::fromJson(readDoc(AdsController::listKey("en")).toUtf8()).array(), en);
         QCOMPARE(QJsonDocument::fromJson(readDoc(AdsController::listKey("cn")).toUtf8()).array(), cn);
+    }
+
+    // The strip follows a switch of the interface language at once, not at the next fetch.
+    void noticesFollowTheLanguage() {
+        setAds({{"notices_en", QJsonArray{textNotice(71, "Maintenance tonight")}},
+                {"notices_cn", QJsonArray{textNotice(71, QStringLiteral("今晚维护"))}}});
+        LocaleController *locale = LocaleController::instance();
+        locale->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
+        HTTPService::setLocaleProvider([locale] { return locale->locale(); });
+        const auto shown = [this] {
+            return ads()->notices().isEmpty() ? QString()
+                                              : ads()->notices().first().toMap().value("desc").toString();
+        };
+        runTask(ads()->getNotice());
+        QCOMPARE(shown(), QStringLiteral("Maintenance tonight"));
+        locale->setLanguage(QStringLiteral("zh"), QStringLiteral("CN"));
+        QTRY_COMPARE(shown(), QStringLiteral("今晚维护"));
+        locale->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
+        QTRY_COMPARE(shown(), QStringLiteral("Maintenance tonight"));
     }
 
     // Damaged stored state counts as nothing stored, and is replaced.

@@ -1,7 +1,8 @@
 // The feedback pane against a local network: the order of the form's checks, the log excerpts
 // (the last 24 hours, newest first, unreadable lines skipped, secrets masked, cut at a bound
 // with a note), reports of each kind accepted and seen at the network with their excerpts and
-// language, a failed report keeping the form, and pictures picked, dropped and pasted.
+// language, a failed report keeping the form, and pictures picked, dropped and pasted; and the
+// form as the member uses it: a contact typed in its field, kept across the history and sent.
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
@@ -17,6 +18,8 @@
 
 #include "DevnetFixture.h"
 #include "PaneTestSetup.h"
+#include "QmlTree.h"
+#include "QuickViewFixture.h"
 #include "RunTask.h"
 
 #include <QClipboard>
@@ -30,6 +33,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+#include "startup/QmlPlugins.h"
 
 using State = PageFeedbackState;
 
@@ -115,6 +123,7 @@ private slots:
     void failedReportKeepsTheForm_data();
     void failedReportKeepsTheForm();
     void cancelledPickChangesNothing();
+    void contactTypedInTheFormIsSent();
 };
 
 void TestFeedback::initTestCase() {
@@ -356,6 +365,52 @@ void TestFeedback::cancelledPickChangesNothing() {
     QCOMPARE(state()->pictures().size(), 1);
     addPicture();
     QCOMPARE(state()->pictures().size(), 2);
+}
+
+void TestFeedback::contactTypedInTheFormIsSent() {
+    QuickViewFixture view;
+    QVERIFY(view.open(QSize(960, 720)));
+    LocaleController::instance()->attachEngine(view.engine());
+    fillForm();
+    state()->setTelegram(QString());
+    state()->setDescription(QString());
+    state()->resetPictures();
+    std::unique_ptr<QQuickItem> pane(view.create("import Halvo.Setting\nItem { width: 940; height: 700\n"
+                                                 "  PageFeedbackBoxPage { anchors.fill: parent }\n"
+                                                 "  KitOverlay { anchors.fill: parent } }",
+                                                 QStringLiteral("feedback_form_test.qml")));
+    QVERIFY2(pane != nullptr, qPrintable(QDebug::toString(view.errors)));
+    _logic->openForm(State::BugForm);
+    auto field = [&pane](const char *name) { return QmlTree::find(pane.get(), QString::fromLatin1(name)); };
+    auto type = [&view](QQuickItem *item, const QString &text) {
+        QmlTree::click(item);
+        QTRY_VERIFY(item->hasActiveFocus());
+        for (const QChar c : text)
+            QTest::keyClick(view.view.get(), c.toLatin1());
+    };
+
+    // The member types a contact, looks at the history and comes back: the contact is still there.
+    QTRY_VERIFY(field("feedbackTelegram") != nullptr);
+    type(field("feedbackTelegram"), QStringLiteral("@member"));
+    QCOMPARE(field("feedbackTelegram")->property("text").toString(), QStringLiteral("@member"));
+    QCOMPARE(state()->telegram(), QStringLiteral("@member"));
+    QmlTree::click(field("feedbackHistoryButton"));
+    QTRY_VERIFY(field("feedbackTelegram") == nullptr);
+    QmlTree::click(field("feedbackFormTitle"));
+    QTRY_VERIFY(field("feedbackTelegram") != nullptr);
+    QCOMPARE(field("feedbackTelegram")->property("text").toString(), QStringLiteral("@member"));
+
+    // The description and a picture, then Submit: the contact is taken.
+    type(field("feedbackDescription"), QStringLiteral("the node stops at night"));
+    addPicture();
+    QSignalSpy accepted(_logic, &PageFeedbackLogic::reportAccepted);
+    QmlTree::click(field("feedbackSubmit"));
+    QVERIFY2(accepted.wait(20000), qPrintable(tip()));
+    const QJsonObject fields = lastReport()[QStringLiteral("fields")].toObject();
+    QCOMPARE(fields[QStringLiteral("telegram_id")].toString(), QStringLiteral("@member"));
+    QCOMPARE(fields[QStringLiteral("description")].toString(), QStringLiteral("the node stops at night"));
+    QVERIFY2(view.errors.isEmpty(), qPrintable(QDebug::toString(view.errors)));
+    _logic->backToMenu();
 }
 
 QTEST_MAIN(TestFeedback)

@@ -13,6 +13,7 @@
 #include "pages/setting/storage/PageHistoryLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/setting/storage/TimeUtils.h"
+#include "platform/NativeTool.h"
 #include "services/GlobalService.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
@@ -410,6 +411,17 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     QTRY_COMPARE_WITH_TIMEOUT(state()->releaseCountdown(), QStringList{"ok"}, 10000);
     QVERIFY(!logic()->countdownRunning());
 
+    // The node holds some megabytes the network gave it; the pane measures the node's folder (it
+    // was made before this bridge, so it is pointed there).
+    const QString storage = bridge.cfgs().storagePath();
+    state()->setCurrentPath(storage);
+    QTRY_VERIFY_WITH_TIMEOUT(runTask(NativeTool::getFolderSize(storage, QStringLiteral("bytes"))) > 12e6,
+                             60000);
+    runTask(logic()->upDataFolderSizeTask());
+    const double before = state()->usedGBText().toDouble();
+    QVERIFY2(before > 0 && before < 1, qPrintable(state()->usedGBText()));
+    QCOMPARE(state()->usedGB(), 2.0); // the entries' bounds keep their floor
+
     // The first release of the day goes through, then the countdown shows the next one.
     logic()->onFreeUpSpace();
     QVERIFY(state()->freeDialogOpen());
@@ -419,6 +431,9 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     QTRY_VERIFY_WITH_TIMEOUT(QmlTree::find(_root.get(), "SuccessfullyFailureSheet"), 30000);
     QVERIFY2(sheetTexts("SuccessfullyFailureSheet").contains("Release successful"),
              qPrintable(sheetTexts("SuccessfullyFailureSheet").join(" | ")));
+    // The used capacity shown is the figure after the release.
+    QTRY_VERIFY2(state()->usedGBText().toDouble() < before, qPrintable(state()->usedGBText()));
+    QCOMPARE(QmlTree::text(_root.get(), "usedCapacity"), state()->usedGBText() + QStringLiteral(" GB"));
     QCOMPARE(state()->releaseState(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(state()->releaseCountdown().size(), 3, 10000);
     QVERIFY(state()->nextTime() > QDateTime::currentSecsSinceEpoch() + 23 * 3600);

@@ -6,7 +6,7 @@
 //           home-crash-note,
 //           settings-about, update-dialog, update-progress, logs, migration-progress,
 //           settings-storage, free-up-dialog, migration-history, settings-network, access-points,
-//           binding, binding-confirm, binding-bound, t4-intro, t4-eligible, t4-not-eligible,
+//           binding, binding-confirm, binding-bound, tip-warning, t4-intro, t4-eligible, t4-not-eligible,
 //           home-notices, banner-dialog, notice-list,
 //           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history,
 //           tray-menu, settings-desktop, settings-desktop-error
@@ -748,6 +748,34 @@ bool shootBindingBound(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
+// ---- tip-warning ----
+
+bool shootTipWarning(QQuickWindow *window, const QString &path) {
+    // Connect pressed with the field empty (the node started first when stopped): the warning
+    // tip at the top right, over the binding page.
+    StateBindingWidget *state = openBindingForm(window, QString());
+    if (state == nullptr || !state->bindAccount())
+        return false;
+    DialogHost *host = DialogHost::instance();
+    DialogTipHelper *tip = DialogTipHelper::instance();
+    const bool shown = waitFor(
+        [host, tip] {
+            if (const int offer = host->topmost(DialogKind::ConfirmTip))
+                host->act(offer, QStringLiteral("confirm"));
+            return tip->showing();
+        },
+        90000);
+    if (!shown) {
+        say(QStringLiteral("Connect with an empty field showed no tip"));
+        host->closeAll();
+        return false;
+    }
+    waitMs(400);
+    const bool ok = save(window, path);
+    tip->close();
+    return ok;
+}
+
 // ---- t4-intro, t4-eligible, t4-not-eligible ----
 
 // The activity service's verdict for the network's public IP.
@@ -1075,6 +1103,7 @@ const Shot kShots[] = {
     {"binding", shootBinding},
     {"binding-confirm", shootBindingConfirm},
     {"binding-bound", shootBindingBound},
+    {"tip-warning", shootTipWarning},
     {"t4-intro", shootT4Intro},
     {"t4-eligible", shootT4Eligible},
     {"t4-not-eligible", shootT4NotEligible},

@@ -1,10 +1,13 @@
 #include "kit/DialogTipHelper.h"
 
+#include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 
+#include "kit/KitClock.h"
 #include "kit/KitSingleton.h"
 
 #include <QDebug>
+#include <QPointer>
 
 DialogTipHelper *DialogTipHelper::instance() {
     return &ServiceRegistry::instance<DialogTipHelper>();
@@ -15,15 +18,24 @@ DialogTipHelper *DialogTipHelper::create(QQmlEngine *, QJSEngine *) {
 }
 
 bool DialogTipHelper::show(const QVariantMap &map, TipType type) {
-    if (!_guard.acquire())
-        return false;
+    const bool opened = _guard.acquire(); // false: a tip is shown, and this one replaces it
     _title = map.value(QStringLiteral("error")).toString();
     _msg = map.value(QStringLiteral("msg")).toString();
     _color = colorOf(type);
     ++_toastId;
     emit toastChanged();
-    emit showingChanged();
+    if (opened)
+        emit showingChanged();
+    detach(_endAfterDisplayTime(_toastId), this, QStringLiteral("tip"));
     return true;
+}
+
+QCoro::Task<> DialogTipHelper::_endAfterDisplayTime(int toastId) {
+    QPointer<DialogTipHelper> self(this);
+    co_await KitClock::sleep(displayMs);
+    // A newer tip keeps the card for its own full time.
+    if (self && _toastId == toastId)
+        close();
 }
 
 void DialogTipHelper::close() {
@@ -35,6 +47,7 @@ void DialogTipHelper::close() {
 
 void DialogTipHelper::tapped() {
     qDebug().noquote() << QStringLiteral("Toast %1 tapped").arg(_toastId);
+    close();
 }
 
 QColor DialogTipHelper::colorOf(TipType type) {

@@ -2,7 +2,7 @@ import QtQuick
 import Halvo.Kit
 
 // The tip toast at the top right: a card in the colour of its kind with a bold title and a
-// description. A tap only notes it; swiping it sideways dismisses it.
+// description. It ends by itself after its time; a tap or a sideways swipe dismisses it sooner.
 Item {
     id: view
     objectName: "TipToastView"

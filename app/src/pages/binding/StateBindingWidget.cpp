@@ -27,11 +27,17 @@ StateBindingWidget::StateBindingWidget(QObject *parent) : QObject(parent) {
 StateBindingWidget::~StateBindingWidget() = default;
 
 void StateBindingWidget::setCodeText(const QString &text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed == _codeText)
+    // A code is often pasted with a blank or a line break around it: those go before the
+    // length limit, so that they never cost the code its last characters.
+    const QString kept = fieldText(text);
+    if (kept == _codeText)
         return;
-    _codeText = trimmed;
+    _codeText = kept;
     emit codeTextChanged();
+}
+
+QString StateBindingWidget::fieldText(const QString &text) {
+    return text.trimmed().left(BindingCode::maxLength);
 }
 
 QString StateBindingWidget::account() const {

@@ -31,8 +31,11 @@ public:
     ~StateBindingWidget() override;
 
     QString codeText() const { return _codeText; }
-    // Keeps the text trimmed.
+    // Keeps the text trimmed and at most `maxLength` characters long.
     void setCodeText(const QString &text);
+    // What the field keeps of a text typed or pasted into it: without the blanks and line breaks
+    // around it, then cut to `maxLength`.
+    static QString fieldText(const QString &text);
     bool bound() const { return !account().isEmpty(); }
     QString account() const;
     QString walletAddress() const;

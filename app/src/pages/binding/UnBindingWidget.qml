@@ -4,7 +4,7 @@ import Halvo.Kit
 import Halvo.Binding
 
 // The entry form: "01" asks for an identity code on the network's page, "02" takes it (at most
-// 36 characters) and connects the device to it.
+// 36 characters once the blanks around it are dropped) and connects the device to it.
 Item {
     id: form
     objectName: "UnBindingWidget"
@@ -78,7 +78,6 @@ Item {
                     width: parent.width
                     height: 44
                     focus: true
-                    maximumLength: form.pageState.maxLength
                     color: BaseStyleMixin.textPrimary
                     font.pixelSize: BaseStyleMixin.fontBody
                     placeholderText: form.pageState.codeText === "" ? qsTr("unBindingHint") : ""
@@ -92,7 +91,13 @@ Item {
                         border.width: 1
                         border.color: field.activeFocus ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder
                     }
-                    onTextChanged: form.pageState.codeText = text
+                    // The field holds what the state keeps: blanks and line breaks around a pasted
+                    // code are dropped first, then the text is cut to the length of a code.
+                    onTextChanged: {
+                        form.pageState.codeText = text
+                        if (text !== form.pageState.codeText)
+                            text = form.pageState.codeText
+                    }
                     Component.onCompleted: forceActiveFocus()
                 }
                 ConfirmButton {

@@ -7,6 +7,7 @@
 #include "http/HTTPService.h"
 #include "kit/UrlLauncher.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
+#include "services/LocaleController.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -72,9 +73,11 @@ QJsonArray AdsController::storedList(const std::optional<QString> &text) {
 
 QCoro::Task<> AdsController::getNotice() {
     QPointer<AdsController> self(this);
+    _followLanguage();
+    const quint64 fetch = ++_noticeFetch;
     const std::optional<QJsonObject> reply = co_await HTTPService::notice();
-    if (!self)
-        co_return;
+    if (!self || fetch != _noticeFetch)
+        co_return; // a newer fetch (perhaps in another language) answers instead
     if (!reply) {
         upDataHasNewNotice(false);
         co_return;
@@ -103,6 +106,19 @@ QCoro::Task<> AdsController::getNotice() {
         upDataHasNewNotice(false);
     co_await FileStorageHelper::writeToFile(
         listKey(lang), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+void AdsController::_followLanguage() {
+    if (!LocaleController::isInstalled())
+        return;
+    LocaleController *locale = LocaleController::instance();
+    if (_followedLocale == locale)
+        return;
+    if (_followedLocale)
+        disconnect(_followedLocale, nullptr, this, nullptr);
+    _followedLocale = locale;
+    connect(locale, &LocaleController::localeChanged, this,
+            [this] { detach(getNotice(), this, QStringLiteral("notices in the new language")); });
 }
 
 QCoro::Task<> AdsController::upDataHasSee() {
@@ -162,6 +178,10 @@ bool AdsController::launch(const QString &link, qint64 id) {
 }
 
 void AdsController::reset() {
+    if (_followedLocale)
+        disconnect(_followedLocale, nullptr, this, nullptr);
+    _followedLocale = nullptr;
+    ++_noticeFetch;
     _showMarquee = false;
     _loadingBanner = false;
     _hasNewNotice = false;

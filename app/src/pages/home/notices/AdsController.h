@@ -3,12 +3,14 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
+class LocaleController;
 class QJSEngine;
 class QQmlEngine;
 
@@ -23,6 +25,10 @@ class QQmlEngine;
 // "localDataNoticeLitKey", all in the documents folder. A stored list that cannot be read as a
 // list counts as an empty one, so a damaged file is replaced at the next fetch instead of
 // freezing the bell for good.
+//
+// The notices come in the interface language: from the first fetch on, a switch of the language
+// fetches them again at once, and an answer that a newer fetch overtook is dropped, so the strip
+// never shows the other language longer than one fetch takes.
 //
 // Records reach the views cleaned: {"id" (-1 when missing, not an integer or negative), "desc",
 // "redirectUrl" (texts, "" when missing or not a text), "isText" (false only for a JSON false),
@@ -85,6 +91,8 @@ signals:
 private:
     friend class ServiceRegistry; // makes the one instance of the run
     AdsController() = default;
+    // Fetches the notices again whenever the interface language changes.
+    void _followLanguage();
 
     bool _showMarquee = false;
     bool _loadingBanner = false;
@@ -92,4 +100,7 @@ private:
     QJsonArray _bannerRecords;
     QVariantList _banners;
     QVariantList _notices;
+    // Counts notice fetches: only the newest one's answer is used.
+    quint64 _noticeFetch = 0;
+    QPointer<LocaleController> _followedLocale;
 };

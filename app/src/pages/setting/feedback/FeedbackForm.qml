@@ -59,7 +59,8 @@ Item {
                     border.color: contact.activeFocus ? BaseStyleMixin.accent : BaseStyleMixin.cardBorder
                 }
                 onTextEdited: {
-                    const kept = PageFeedbackLogic.dropIdeographs(text)
+                    // Through the logic object: a type name reaches only its enums in QML.
+                    const kept = form.logic.dropIdeographs(text)
                     if (kept !== text) {
                         const at = cursorPosition - (text.length - kept.length)
                         text = kept

@@ -49,6 +49,13 @@ QCoro::Task<> nothing() {
     co_return;
 }
 
+// The folder's size in gigabytes with two decimals, also below 2 (the platform's "gb" figure
+// never goes below 2, so on a node holding less a release would leave the same figure on screen).
+QCoro::Task<double> usedGBOf(QString path) {
+    const double bytes = co_await NativeTool::getFolderSize(path, QStringLiteral("bytes"));
+    co_return toFixedTwo(bytes / 1073741824.0);
+}
+
 QCoro::Task<> afterEntryDelay(QPointer<PageSettingStorageLogic> self) {
     co_await KitClock::sleep(PageSettingStorageLogic::entryCheckDelayMs);
     if (self)
@@ -113,10 +120,10 @@ QCoro::Task<> PageSettingStorageLogic::_setData() {
         s->setCurrentPath(b->cfgs().storagePath());
     }
     s->setPathText(s->currentPath());
-    const double used = co_await NativeTool::getFolderSize(s->currentPath());
+    const double used = co_await usedGBOf(s->currentPath());
     if (!self)
         co_return;
-    s->setUsedGB(used);
+    s->setMeasuredGB(used);
     s->setIsLoading(false);
     s->setHistoryList({});
     co_await _refreshLeftDiskSize(s->currentPath());
@@ -285,10 +292,10 @@ void PageSettingStorageLogic::upDataFolderSize() {
 
 QCoro::Task<> PageSettingStorageLogic::upDataFolderSizeTask() {
     QPointer<PageSettingStorageLogic> self(this);
-    const double used = co_await NativeTool::getFolderSize(pageState()->currentPath());
+    const double used = co_await usedGBOf(pageState()->currentPath());
     if (!self)
         co_return;
-    pageState()->setUsedGB(used);
+    pageState()->setMeasuredGB(used);
     upData();
     pageState()->setSizeText({});
     co_await _refreshLeftDiskSize(pageState()->currentPath());
@@ -470,10 +477,10 @@ QCoro::Task<> PageSettingStorageLogic::_releaseTick() {
         co_return;
     _releaseTimer.stop();
     _showTipDialog(tr("releaseSuccessful"), tr("storageSpaceRelease"));
-    const double used = co_await NativeTool::getFolderSize(pageState()->currentPath());
+    const double used = co_await usedGBOf(pageState()->currentPath());
     if (!self)
         co_return;
-    pageState()->setUsedGB(used);
+    pageState()->setMeasuredGB(used);
     co_await _refreshLeftDiskSize(pageState()->currentPath());
     if (self)
         stateFreeUpDiskResp();

@@ -3,7 +3,7 @@
 #include "platform/ToFixedTwo.h"
 
 QString PageSettingStorageState::usedGBText() const {
-    return shortestDecimalText(_usedGB);
+    return shortestDecimalText(_shownGB);
 }
 
 void PageSettingStorageState::setSizeText(const QString &value) {
@@ -56,9 +56,19 @@ void PageSettingStorageState::setMaxGB(double value) {
 }
 
 void PageSettingStorageState::setUsedGB(double value) {
-    if (_usedGB == value)
+    if (_usedGB == value && _shownGB == value)
         return;
     _usedGB = value;
+    _shownGB = value;
+    emit usedGBChanged();
+}
+
+void PageSettingStorageState::setMeasuredGB(double gigabytes) {
+    const double bound = gigabytes <= 2.0 ? 2.0 : gigabytes;
+    if (_usedGB == bound && _shownGB == gigabytes)
+        return;
+    _usedGB = bound;
+    _shownGB = gigabytes;
     emit usedGBChanged();
 }
 

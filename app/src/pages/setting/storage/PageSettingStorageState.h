@@ -27,7 +27,7 @@ class PageSettingStorageState : public QObject {
     Q_PROPERTY(qint64 configuredGB READ configuredGB WRITE setConfiguredGB NOTIFY configuredGBChanged)
     // upper bound of the size entry
     Q_PROPERTY(double maxGB READ maxGB WRITE setMaxGB NOTIFY maxGBChanged)
-    // size of the storage folder: the used capacity
+    // size of the storage folder: the used capacity, never below 2 (the bounds of the entries)
     Q_PROPERTY(double usedGB READ usedGB WRITE setUsedGB NOTIFY usedGBChanged)
     // true until the first reading of the folder size has finished
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
@@ -47,7 +47,8 @@ class PageSettingStorageState : public QObject {
     Q_PROPERTY(qint64 nextTime READ nextTime WRITE setNextTime NOTIFY nextTimeChanged)
     // the free-up dialog is shown
     Q_PROPERTY(bool freeDialogOpen READ freeDialogOpen WRITE setFreeDialogOpen NOTIFY freeDialogOpenChanged)
-    // usedGB in its shortest decimal form (12.34, 2.0).
+    // The used capacity shown, in its shortest decimal form (12.34, 0.02): the folder's size as
+    // measured, also below 2, so that a release on a node holding little shows what it freed.
     Q_PROPERTY(QString usedGBText READ usedGBText NOTIFY usedGBChanged)
 public:
     explicit PageSettingStorageState(QObject *parent = nullptr) : QObject(parent) {}
@@ -77,7 +78,11 @@ public:
     void setCurrentPath(const QString &value);
     void setConfiguredGB(qint64 value);
     void setMaxGB(double value);
+    // Sets the used capacity, shown and bounding alike.
     void setUsedGB(double value);
+    // Sets the used capacity from a measurement in gigabytes: shown as it is, bounding the
+    // entries as at least 2.
+    void setMeasuredGB(double gigabytes);
     void setIsLoading(bool value);
     void setConfiguredGBText(const QString &value);
     void setReleaseState(int value);
@@ -114,6 +119,7 @@ private:
     qint64 _configuredGB = 0;
     double _maxGB = 2.0;
     double _usedGB = 0.0;
+    double _shownGB = 0.0;
     bool _isLoading = true;
     QString _configuredGBText;
     int _releaseState = 0;
