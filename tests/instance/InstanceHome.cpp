@@ -41,7 +41,7 @@ QProcessEnvironment InstanceHome::environment(const QProcessEnvironment &extra) 
     return env;
 }
 
-static QString program() {
+QString InstanceHome::program() {
     QString dir = qEnvironmentVariable("HALVO_BIN_DIR");
     if (dir.isEmpty())
         dir = QCoreApplication::applicationDirPath();

@@ -37,14 +37,17 @@ public:
     // Runs the program to its end (at most `limitMs`).
     Result run(const QStringList &args, int limitMs = 120000, const QProcessEnvironment &extra = {});
 
+    // The environment a program started in this home gets, and the program itself, for a
+    // caller that starts it in its own way (through a shell, in a pipeline).
+    QProcessEnvironment environment(const QProcessEnvironment &extra = {}) const;
+    static QString program();
+
     // Everything a launched program printed so far (both channels).
     static QByteArray output(QProcess *process);
     // Waits until a launched program printed `marker`; false when it ended first or after `limitMs`.
     static bool waitForLine(QProcess *process, const QByteArray &marker, int limitMs);
 
 private:
-    QProcessEnvironment environment(const QProcessEnvironment &extra) const;
-
     QTemporaryDir _home;
     QString _assets;
     std::vector<std::unique_ptr<QProcess>> _processes;

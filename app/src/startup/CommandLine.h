@@ -8,10 +8,12 @@
 //   halvo_network status|start|stop [--json]
 //   halvo_network bind CODE [--json]
 //   halvo_network logs [-f] [--json]
-// Exit codes of a command: 0 done, 1 refused or failed, 2 usage error, 3 no instance running.
+// Exit codes of a command: 0 done, 1 refused or failed, 2 usage error, 3 no instance running,
+// 4 the running instance did not answer (frozen, or far too busy). "logs" ends with 0 when the
+// reader of its output goes away.
 namespace CommandLine {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2, NotRunning = 3 };
+enum ExitCode { Done = 0, Failed = 1, Usage = 2, NotRunning = 3, NoAnswer = 4 };
 
 struct Arguments {
     enum Mode { Window, Headless, Command, Version, Help, Invalid };

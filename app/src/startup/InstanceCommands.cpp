@@ -22,6 +22,8 @@
 #include <QLocalSocket>
 #include <QtConcurrent>
 
+#include <climits>
+#include <cstdint>
 #include <exception>
 
 using ojson = nlohmann::ordered_json;
@@ -95,6 +97,27 @@ bool connected(const QPointer<QLocalSocket> &socket) {
     return socket && socket->state() == QLocalSocket::ConnectedState;
 }
 
+// Why the fields of a request cannot be served as they are (a usage error), or nothing.
+QString requestProblem(const ojson &request) {
+    const std::string command = request.value("cmd", std::string());
+    if (command == "logs") {
+        if (const auto follow = request.find("follow"); follow != request.end() && !follow->is_boolean())
+            return QStringLiteral("\"follow\" must be true or false");
+        if (const auto lines = request.find("lines"); lines != request.end()) {
+            const bool whole = lines->is_number_unsigned()  ? lines->get<std::uint64_t>() <= INT_MAX
+                               : lines->is_number_integer() ? lines->get<std::int64_t>() >= INT_MIN &&
+                                                                  lines->get<std::int64_t>() <= INT_MAX
+                                                            : false;
+            if (!whole)
+                return QStringLiteral("\"lines\" must be a whole number");
+        }
+    } else if (command == "bind") {
+        if (const auto code = request.find("code"); code != request.end() && !code->is_string())
+            return QStringLiteral("\"code\" must be a text");
+    }
+    return {};
+}
+
 } // namespace
 
 InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {}
@@ -107,12 +130,39 @@ void InstanceCommands::setReady() {
 }
 
 void InstanceCommands::handle(QLocalSocket *socket, ojson request) {
-    detach(serve(QPointer<QLocalSocket>(socket), std::move(request)), this,
+    detach(answer(QPointer<QLocalSocket>(socket), std::move(request)), this,
            QStringLiteral("instance command"));
+}
+
+QCoro::Task<> InstanceCommands::answer(QPointer<QLocalSocket> socket, ojson request) {
+    // Every request gets an answer and its connection closed, even one that fails on the way.
+    QString failure;
+    try {
+        co_await serve(socket, std::move(request));
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    qWarning().noquote() << "instance: a request failed:" << failure;
+    if (!connected(socket))
+        co_return;
+    SingleInstance::writeLine(
+        socket, finalLine(1, QStringLiteral("the request failed in the running halvo_network")));
+    socket->disconnectFromServer();
 }
 
 QCoro::Task<> InstanceCommands::serve(QPointer<QLocalSocket> socket, ojson request) {
     const std::string command = request.value("cmd", std::string());
+    if (const QString problem = requestProblem(request); !problem.isEmpty()) {
+        if (connected(socket)) {
+            SingleInstance::writeLine(socket, finalLine(2, problem));
+            socket->disconnectFromServer();
+        }
+        co_return;
+    }
+    // The caller learns at once that this instance is alive: the answer itself may take long.
+    if (connected(socket) && command != "raise")
+        SingleInstance::writeLine(socket, ojson{{"accepted", true}});
     ojson reply;
     if (command == "raise") {
         reply = raise();

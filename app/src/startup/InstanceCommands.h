@@ -15,8 +15,9 @@ class QLocalSocket;
 // What the running instance (windowed or headless) does for its callers on the local socket:
 // "status", "start", "stop", "bind" (with "code"), "logs" (with "follow" and "lines") and
 // "raise". Start and stop are the home page's verified start and stop, bind the binding page's
-// chain; each answers with a last line {"end": true, "ok", "exit", "message", …}, where "exit" is
-// the command line's exit code (0 done, 1 refused or failed, 2 usage error).
+// chain; each is acknowledged at once with {"accepted": true} and answered with a last line
+// {"end": true, "ok", "exit", "message", …}, where "exit" is the command line's exit code (0 done,
+// 1 refused or failed, 2 usage error: an unknown command or fields of the wrong type).
 class InstanceCommands : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ signals:
     void readyChanged();
 
 private:
+    QCoro::Task<> answer(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
     QCoro::Task<> serve(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
     QCoro::Task<bool> waitReady();
     QCoro::Task<Reply> status();

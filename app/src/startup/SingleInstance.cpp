@@ -102,7 +102,10 @@ bool SingleInstance::listening() const {
     return _server != nullptr && _server->isListening();
 }
 
-std::unique_ptr<QLocalSocket> SingleInstance::connectToRunning(std::chrono::milliseconds wait) {
+std::unique_ptr<QLocalSocket> SingleInstance::connectToRunning(std::chrono::milliseconds wait,
+                                                               bool *lockHeld) {
+    if (lockHeld != nullptr)
+        *lockHeld = false;
     QDeadlineTimer deadline(wait);
     for (;;) {
         auto socket = std::make_unique<QLocalSocket>();
@@ -117,8 +120,11 @@ std::unique_ptr<QLocalSocket> SingleInstance::connectToRunning(std::chrono::mill
             probe.unlock();
             return nullptr;
         }
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            if (lockHeld != nullptr)
+                *lockHeld = true;
             return nullptr;
+        }
         QThread::msleep(kPauseMs);
     }
 }

@@ -48,8 +48,10 @@ public:
     int claimForLaunch();
 
     // A connected socket to the running instance, or null when none runs. While another
-    // launch holds the lock without listening yet, waits for it at most `wait`.
-    static std::unique_ptr<QLocalSocket> connectToRunning(std::chrono::milliseconds wait);
+    // launch holds the lock without listening yet, waits for it at most `wait`; a holder still
+    // not listening then is told through `lockHeld`.
+    static std::unique_ptr<QLocalSocket> connectToRunning(std::chrono::milliseconds wait,
+                                                          bool *lockHeld = nullptr);
     // Writes one JSON line.
     static void writeLine(QLocalSocket *socket, const nlohmann::ordered_json &line);
 
