@@ -31,6 +31,8 @@ private slots:
     void table();
     void unknownCodesAndCallersOwnMessage();
     void followsTheCurrentLanguage();
+    void failedStartNamesTheFile_data();
+    void failedStartNamesTheFile();
 };
 
 void TestErrorCode::table_data() {
@@ -145,6 +147,32 @@ void TestErrorCode::followsTheCurrentLanguage() {
     QCOMPARE(ErrorCode::getErrorMessage(-999), QStringLiteral("Untracked"));
     QCoreApplication::removeTranslator(&language);
     QCOMPARE(ErrorCode::getErrorMessage(-2), before);
+}
+
+void TestErrorCode::failedStartNamesTheFile_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("engineMessage");
+    QTest::addColumn<QString>("shown");
+    const QString key = QStringLiteral("node key /home/m/.halvoedge/node.key is damaged");
+    QTest::newRow("damaged key") << -993 << key << ErrorCode::getErrorMessage(-993) + " (" + key + ")";
+    QTest::newRow("unreadable configuration")
+        << -990 << QStringLiteral("cannot read /x/config.toml")
+        << ErrorCode::getErrorMessage(-990) + " (cannot read /x/config.toml)";
+    QTest::newRow("repository path") << -998 << QStringLiteral("/x is not a folder")
+                                     << ErrorCode::getErrorMessage(-998) + " (/x is not a folder)";
+    // Codes that are not about a local file keep the table's message alone.
+    QTest::newRow("network") << -2 << QStringLiteral("curl said 7") << ErrorCode::getErrorMessage(-2);
+    QTest::newRow("already started") << -980 << QStringLiteral("daemon already started")
+                                     << ErrorCode::getErrorMessage(-980);
+    QTest::newRow("no detail") << -993 << QStringLiteral("  ") << ErrorCode::getErrorMessage(-993);
+    QTest::newRow("unknown code") << -960 << QStringLiteral("raw") << QStringLiteral("raw");
+}
+
+void TestErrorCode::failedStartNamesTheFile() {
+    QFETCH(int, code);
+    QFETCH(QString, engineMessage);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorCode::withFileDetail(code, engineMessage), shown);
 }
 
 QTEST_MAIN(TestErrorCode)

@@ -104,6 +104,14 @@ QString ErrorCode::getErrorMessage(int code, const QString &ownMessage) {
     return message;
 }
 
+QString ErrorCode::withFileDetail(int code, const QString &ownMessage) {
+    const QString message = getErrorMessage(code, ownMessage);
+    const bool namesAFile = (code <= -989 && code >= -994) || code == -998;
+    if (!namesAFile || ownMessage.trimmed().isEmpty() || message == ownMessage)
+        return message;
+    return QStringLiteral("%1 (%2)").arg(message, ownMessage.trimmed());
+}
+
 const char *ErrorCode::keyFor(int code) {
     return entryFor(code).key;
 }

@@ -12,6 +12,10 @@ public:
     // The same, except that the caller's own message (the reply's "msg") is shown where the
     // table has no entry for the code.
     static QString getErrorMessage(int code, const QString &ownMessage);
+    // The message of a failed start or stop: as above, and for the codes that stand for a local
+    // file or folder the engine could not use (the key, the configuration, the repository), the
+    // engine's own message after it, since that one names the file.
+    static QString withFileDetail(int code, const QString &ownMessage);
 
     // The translation key of a code (error_unknown for codes not listed).
     static const char *keyFor(int code);

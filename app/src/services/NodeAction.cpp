@@ -63,7 +63,7 @@ void showFailure(DaemonBridge &bridge, Kind kind, const DaemonRunResult &result,
     }
     errorSheet->showBottomSheet({{QStringLiteral("error"), title},
                                  {QStringLiteral("code"), code},
-                                 {QStringLiteral("msg"), ErrorCode::getErrorMessage(code, msg)}});
+                                 {QStringLiteral("msg"), ErrorCode::withFileDetail(code, msg)}});
 }
 
 } // namespace

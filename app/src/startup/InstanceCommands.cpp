@@ -56,7 +56,7 @@ QString replyReason(const QString &replyText) {
     if (code == 0)
         return QStringLiteral("the engine took the order but the node's state did not confirm it in time");
     const QString msg = document.object().value(QLatin1String("msg")).toString();
-    return QStringLiteral("[%1] %2").arg(code).arg(ErrorCode::getErrorMessage(code, msg));
+    return QStringLiteral("[%1] %2").arg(code).arg(ErrorCode::withFileDetail(code, msg));
 }
 
 struct LogChunk {
