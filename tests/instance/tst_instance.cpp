@@ -1,7 +1,8 @@
 // The command line's answers when there is nothing to talk to or nothing to run: no instance
-// (exit 3), a usage error (exit 2, checked before any instance is looked for), and a headless
-// start over a damaged node configuration (a message and status 1, no crash). The real
-// halvo_network runs as a child with a home of its own and no display.
+// (exit 3), a usage error (exit 2, checked before any instance is looked for), a headless
+// start over a damaged node configuration (a message and status 1, no crash), and a launch
+// while the running instance is ending (it waits and then runs; a start is refused meanwhile).
+// The real halvo_network runs as a child with a home of its own and no display.
 #include "InstanceHome.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestInstance : public QObject {
     Q_OBJECT
@@ -21,6 +24,7 @@ private slots:
     void usageErrorsExitTwo();
     void damagedConfigurationEndsWithAMessage_data();
     void damagedConfigurationEndsWithAMessage();
+    void launchDuringAnExitWaitsForIt();
 };
 
 void TestInstance::noInstanceExitsThree_data() {
@@ -111,6 +115,33 @@ void TestInstance::damagedConfigurationEndsWithAMessage() {
     QVERIFY2(result.err.contains("the node configuration cannot be read"), result.err.constData());
     // It let go of the instance on its way out: the command line finds nobody.
     QCOMPARE(home.run({"status"}).exit, 3);
+}
+
+void TestInstance::launchDuringAnExitWaitsForIt() {
+    InstanceHome home(qEnvironmentVariable("HALVO_ASSETS_DIR"));
+    QProcess *first = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(first, "running headless", 120000),
+             InstanceHome::output(first).constData());
+    // Its exit stops the node (bounded by 5 s) before it lets go of the instance.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    QVERIFY2(InstanceHome::waitForLine(first, "exit: stopping the node", 30000),
+             InstanceHome::output(first).constData());
+
+    // Meanwhile nothing starts the node again, and a launch waits for the end and then runs.
+    const InstanceHome::Result start = home.run({"start", "--json"});
+    QVERIFY2(start.exit == 1 && start.out.contains("ending"), (start.out + start.err).constData());
+    QProcess *second = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(second, "running headless", 120000),
+             InstanceHome::output(second).constData());
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(second->state(), QProcess::Running);
+    const InstanceHome::Result status = home.run({"status", "--json"});
+    QCOMPARE(status.exit, 0);
+    QCOMPARE(QJsonDocument::fromJson(status.out).object().value("pid").toInteger(), second->processId());
+    ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestInstance)

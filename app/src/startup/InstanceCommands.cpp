@@ -9,6 +9,7 @@
 #include "services/BindingCode.h"
 #include "services/GlobalService.h"
 #include "services/NodeBinding.h"
+#include "startup/ExitPath.h"
 #include "startup/SingleInstance.h"
 #include "store/PreferencesHelper.h"
 
@@ -95,9 +96,23 @@ bool connected(const QPointer<QLocalSocket> &socket) {
     return socket && socket->state() == QLocalSocket::ConnectedState;
 }
 
+// The program is on its exit path: it stops the node and ends.
+bool ending() {
+    const ExitPath *path = ExitPath::current();
+    return path != nullptr && path->requested();
+}
+
 } // namespace
 
-InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {}
+InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {
+    // Queued: a waiting start or stop looks again from the event loop, not from inside the
+    // signal of the one that ends.
+    connect(&GlobalService::instance(), &GlobalService::loadingWaitingChanged, this,
+            &InstanceCommands::turnChanged, Qt::QueuedConnection);
+    // Those waiting for their turn are refused once the program is ending.
+    if (ExitPath *path = ExitPath::current())
+        connect(path, &ExitPath::exitRequested, this, &InstanceCommands::turnChanged, Qt::QueuedConnection);
+}
 
 void InstanceCommands::setReady() {
     if (_ready)
@@ -209,6 +224,28 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::status() {
 }
 
 QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
+    QPointer<InstanceCommands> self(this);
+    const quint64 turn = _nextTurn++;
+    while (!ending() && (self->_turn != turn || GlobalService::instance().loadingWaiting())) {
+        co_await qCoro(self.data(), &InstanceCommands::turnChanged);
+        if (!self)
+            co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    }
+    // The exit path stops the node; nothing starts it again or competes with that stop (and the
+    // turn is not taken: nothing comes after it).
+    if (ending())
+        co_return finalLine(
+            1, start ? QStringLiteral("halvo_network is ending; the node is not started")
+                     : QStringLiteral("halvo_network is ending; it stops the node on its way out"));
+    Reply reply = co_await carryOut(start);
+    if (self) {
+        ++self->_turn;
+        QMetaObject::invokeMethod(self.data(), &InstanceCommands::turnChanged, Qt::QueuedConnection);
+    }
+    co_return reply;
+}
+
+QCoro::Task<InstanceCommands::Reply> InstanceCommands::carryOut(bool start) {
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
     if (bridge == nullptr)
         co_return finalLine(1, QStringLiteral("the node bridge is not available"));
@@ -222,12 +259,9 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
         reply["node"] = nodeFields();
         co_return reply;
     }
-    // One start or stop at a time, here and on the home page.
-    GlobalService &global = GlobalService::instance();
-    if (global.loadingWaiting())
-        co_return finalLine(1, QStringLiteral("a start or stop of the node is already under way"));
+    // The same guard holds the home page's button off meanwhile.
     QPointer<InstanceCommands> self(this);
-    global.upDataLoadingWaiting(true);
+    GlobalService::instance().upDataLoadingWaiting(true);
     DaemonRunResult result;
     QString failure;
     try {
@@ -311,6 +345,13 @@ QCoro::Task<> InstanceCommands::logs(QPointer<QLocalSocket> socket, bool follow,
 }
 
 InstanceCommands::Reply InstanceCommands::raise() {
+    if (ending()) {
+        // The launch that asks waits for this run to end and then starts its own.
+        ojson reply = finalLine(1, QStringLiteral("halvo_network is ending"));
+        reply["ending"] = true;
+        reply["mode"] = text(_mode);
+        return reply;
+    }
     if (!_raise) {
         ojson reply = finalLine(0, QStringLiteral("already running headless (no window)"));
         reply["mode"] = text(_mode);

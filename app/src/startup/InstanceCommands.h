@@ -40,15 +40,22 @@ public:
     void handle(QLocalSocket *socket, nlohmann::ordered_json request);
 
     using Reply = nlohmann::ordered_json;
-    // The verified start or stop of the home page's button, one at a time app-wide.
+    // The verified start or stop of the home page's button. Starts and stops are carried out
+    // one at a time app-wide, in the order they arrive: one that arrives while another (a
+    // caller's or the home page's) is under way waits for it to end, then looks at the node
+    // afresh. So a "start" during a "stop" starts the node again once it has stopped. While the
+    // program is ending, both are refused (exit 1): the exit path stops the node.
     QCoro::Task<Reply> startOrStop(bool start);
 
 signals:
     void readyChanged();
+    // A start or stop ended, or the app-wide start/stop guard changed: the next in turn looks.
+    void turnChanged();
 
 private:
     QCoro::Task<> serve(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
     QCoro::Task<bool> waitReady();
+    QCoro::Task<Reply> carryOut(bool start);
     QCoro::Task<Reply> status();
     QCoro::Task<Reply> bind(QString code);
     QCoro::Task<> logs(QPointer<QLocalSocket> socket, bool follow, int lines);
@@ -59,4 +66,7 @@ private:
     bool _ready = false;
     std::function<void()> _raise;
     std::function<bool()> _windowShown;
+    // Turns of the starts and stops: the next one to hand out, and the one under way.
+    quint64 _nextTurn = 0;
+    quint64 _turn = 0;
 };
