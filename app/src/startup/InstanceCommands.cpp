@@ -24,6 +24,7 @@
 #include <QtConcurrent>
 
 #include <exception>
+#include <utility>
 
 using ojson = nlohmann::ordered_json;
 
@@ -108,10 +109,18 @@ InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(pare
     // Queued: a waiting start or stop looks again from the event loop, not from inside the
     // signal of the one that ends.
     connect(&GlobalService::instance(), &GlobalService::loadingWaitingChanged, this,
-            &InstanceCommands::turnChanged, Qt::QueuedConnection);
+            &InstanceCommands::openGates);
     // Those waiting for their turn are refused once the program is ending.
     if (ExitPath *path = ExitPath::current())
-        connect(path, &ExitPath::exitRequested, this, &InstanceCommands::turnChanged, Qt::QueuedConnection);
+        connect(path, &ExitPath::exitRequested, this, &InstanceCommands::openGates);
+}
+
+void InstanceCommands::openGates() {
+    // The waits resume from the event loop (the awaited signal is queued), one look each.
+    const QList<QPointer<InstanceTurnGate>> gates = std::exchange(_gates, {});
+    for (const QPointer<InstanceTurnGate> &gate : gates)
+        if (gate)
+            emit gate->opened();
 }
 
 void InstanceCommands::setReady() {
@@ -227,9 +236,12 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
     QPointer<InstanceCommands> self(this);
     const quint64 turn = _nextTurn++;
     while (!ending() && (self->_turn != turn || GlobalService::instance().loadingWaiting())) {
-        co_await qCoro(self.data(), &InstanceCommands::turnChanged);
+        auto *gate = new InstanceTurnGate(self.data());
+        self->_gates.append(gate);
+        co_await qCoro(gate, &InstanceTurnGate::opened);
         if (!self)
             co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+        gate->deleteLater();
     }
     // The exit path stops the node; nothing starts it again or competes with that stop (and the
     // turn is not taken: nothing comes after it).
@@ -240,7 +252,7 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
     Reply reply = co_await carryOut(start);
     if (self) {
         ++self->_turn;
-        QMetaObject::invokeMethod(self.data(), &InstanceCommands::turnChanged, Qt::QueuedConnection);
+        self->openGates();
     }
     co_return reply;
 }

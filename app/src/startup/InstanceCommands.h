@@ -12,6 +12,16 @@
 
 class QLocalSocket;
 
+// Opened once, when a start or stop waiting for its turn should look again. (One object per
+// wait: a signal that could come twice while a wait is armed would resume it twice.)
+class InstanceTurnGate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void opened();
+};
+
 // What the running instance (windowed or headless) does for its callers on the local socket:
 // "status", "start", "stop", "bind" (with "code"), "logs" (with "follow" and "lines") and
 // "raise". Start and stop are the home page's verified start and stop, bind the binding page's
@@ -49,13 +59,14 @@ public:
 
 signals:
     void readyChanged();
-    // A start or stop ended, or the app-wide start/stop guard changed: the next in turn looks.
-    void turnChanged();
 
 private:
     QCoro::Task<> serve(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
     QCoro::Task<bool> waitReady();
     QCoro::Task<Reply> carryOut(bool start);
+    // A start or stop ended, the app-wide start/stop guard changed or the program is ending:
+    // those waiting for their turn look again.
+    void openGates();
     QCoro::Task<Reply> status();
     QCoro::Task<Reply> bind(QString code);
     QCoro::Task<> logs(QPointer<QLocalSocket> socket, bool follow, int lines);
@@ -69,4 +80,5 @@ private:
     // Turns of the starts and stops: the next one to hand out, and the one under way.
     quint64 _nextTurn = 0;
     quint64 _turn = 0;
+    QList<QPointer<InstanceTurnGate>> _gates;
 };
