@@ -127,11 +127,13 @@ void TestInstance::launchDuringAnExitWaitsForIt() {
     QVERIFY2(InstanceHome::waitForLine(first, "exit: stopping the node", 30000),
              InstanceHome::output(first).constData());
 
-    // Meanwhile nothing starts the node again, and a launch waits for the end and then runs.
+    // A launch meanwhile waits for the end and then runs; nothing starts the node again.
+    QProcess *second = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(second, "is ending; waiting for it to end", 30000),
+             InstanceHome::output(second).constData());
     const InstanceHome::Result start = home.run({"start", "--json"});
     QVERIFY2(start.exit == 1 && start.out.contains("ending"), (start.out + start.err).constData());
-    QProcess *second = home.launch({"--headless"});
-    QVERIFY2(InstanceHome::waitForLine(second, "running headless", 120000),
+    QVERIFY2(InstanceHome::waitForLine(second, "running headless (pid", 120000),
              InstanceHome::output(second).constData());
     QVERIFY(first->waitForFinished(30000));
     QCOMPARE(first->exitCode(), 0);
