@@ -248,7 +248,9 @@ void TestFaultInstance::socketListensAgainAfterDescriptorsRanOut() {
     QProcessEnvironment idle;
     idle.insert(QStringLiteral("HALVO_INSTANCE_IDLE_MS"), QStringLiteral("500"));
     QProcess *node = home.launch({QStringLiteral("--headless")}, idle);
-    QVERIFY2(InstanceHome::waitForLine(node, "running headless", kStartLimitMs),
+    // Its start-up, node configuration and first start of the node done (the node does not get
+    // online without a network): only callers need descriptors from here on.
+    QVERIFY2(InstanceHome::waitForLine(node, "halvo_network: the node ", kStartLimitMs),
              InstanceHome::output(node).constData());
     const QString path = socketFile(home);
     const pid_t pid = static_cast<pid_t>(node->processId());
