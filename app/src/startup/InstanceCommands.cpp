@@ -106,8 +106,7 @@ bool ending() {
 } // namespace
 
 InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {
-    // Queued: a waiting start or stop looks again from the event loop, not from inside the
-    // signal of the one that ends.
+    // A start or stop waiting for the guard looks again when it changes.
     connect(&GlobalService::instance(), &GlobalService::loadingWaitingChanged, this,
             &InstanceCommands::openGates);
     // Those waiting for their turn are refused once the program is ending.
@@ -249,7 +248,15 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
         co_return finalLine(
             1, start ? QStringLiteral("halvo_network is ending; the node is not started")
                      : QStringLiteral("halvo_network is ending; it stops the node on its way out"));
-    Reply reply = co_await carryOut(start);
+    Reply reply;
+    try {
+        reply = co_await carryOut(start);
+    } catch (const std::exception &error) {
+        // Answered like any failure, and the next in turn still gets its turn.
+        reply = finalLine(1, (start ? QStringLiteral("the node did not start: ")
+                                    : QStringLiteral("the node did not stop: ")) +
+                                 QString::fromUtf8(error.what()));
+    }
     if (self) {
         ++self->_turn;
         self->openGates();
