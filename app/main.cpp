@@ -71,8 +71,15 @@ int main(int argc, char *argv[]) {
             commands.handle(socket, std::move(request));
         });
         root.start();
-        TestNodeDriver::armFromEnvironment(root);
-        code = app.exec();
+        if (root.window() == nullptr) {
+            // Nothing to show and nothing to wait for: end rather than idle in the event loop
+            // holding the instance.
+            std::fputs("halvo_network: cannot start: the main window could not be created\n", stderr);
+            code = 1;
+        } else {
+            TestNodeDriver::armFromEnvironment(root);
+            code = app.exec();
+        }
         instance.setHandler({});
     }
     AppStart::finish();

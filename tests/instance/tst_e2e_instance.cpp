@@ -33,6 +33,7 @@ private slots:
     void twoLaunchesAtOnceLeaveOne();
     void killedInstanceBlocksNobody();
     void commandsAgainstAHeadlessNode();
+    void startDuringAStopWaitsForIt();
 
 private:
     QString issueCode();
@@ -226,6 +227,28 @@ void TestE2eInstance::commandsAgainstAHeadlessNode() {
     QCOMPARE(home.run({"start"}).exit, 0);
     endsCleanly(node);
     QCOMPARE(home.run({"status"}).exit, 3);
+}
+
+void TestE2eInstance::startDuringAStopWaitsForIt() {
+    InstanceHome home(_assets.path());
+    QProcess *node = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(node, "the node is running", kStartLimitMs),
+             InstanceHome::output(node).right(3000).constData());
+
+    // A stop under way (its engine call made, its check of the node's state pending), then a start.
+    QProcess *stop = home.launch({"stop"});
+    QVERIFY2(InstanceHome::waitForLine(node, "stopDaemon=", 60000),
+             InstanceHome::output(node).right(3000).constData());
+    const InstanceHome::Result start = home.run({"start", "--json"});
+    QVERIFY(stop->waitForFinished(60000));
+    QVERIFY2(stop->exitCode() == 0 && InstanceHome::output(stop).contains("the node is stopped"),
+             InstanceHome::output(stop).constData());
+    // The start waited for the stop, then started the node: it runs, as the last request asked.
+    QVERIFY2(start.exit == 0, (start.out + start.err).constData());
+    QCOMPARE(parsed(start.out).value("message").toString(), QStringLiteral("the node is running"));
+    const QJsonObject status = statusWhen(home, [](const QJsonObject &) { return true; });
+    QCOMPARE(status.value("node").toObject().value("running").toBool(), true);
+    endsCleanly(node);
 }
 
 QTEST_GUILESS_MAIN(TestE2eInstance)

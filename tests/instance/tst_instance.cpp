@@ -2,10 +2,11 @@
 // (exit 3), a usage error (exit 2, checked before any instance is looked for; an identity code
 // masked, control characters escaped), a headless start over a damaged default configuration
 // (a message and status 1, no crash), and over a damaged node's own configuration (kept as
-// ".damaged" and rebuilt, as the window does). Against a headless instance without a network:
-// requests with fields of the wrong type answered as usage errors on the socket itself, the
-// node's log shown with its control characters escaped, and "logs -f" ending when the reader of
-// its output goes away. The real halvo_network runs as a child with a home of its own and no
+// ".damaged" and rebuilt, as the window does); a launch while the running instance is ending (it
+// waits and then runs; a start is refused meanwhile). Against a headless instance without a
+// network: requests with fields of the wrong type answered as usage errors on the socket itself,
+// the node's log shown with its control characters escaped, and "logs -f" ending when the reader
+// of its output goes away. The real halvo_network runs as a child with a home of its own and no
 // display.
 #include "InstanceHome.h"
 #include "core/AppFolders.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -70,6 +72,7 @@ private slots:
     void logShownWithControlsEscaped();
     void followEndsWhenItsReaderLeaves_data();
     void followEndsWhenItsReaderLeaves();
+    void launchDuringAnExitWaitsForIt();
 
 private:
     // A headless instance (the real engine, no network), started on first use.
@@ -342,6 +345,35 @@ void TestInstance::followEndsWhenItsReaderLeaves() {
     QCOMPARE(shell.readAllStandardOutput().count('\n'), lines);
     const QByteArray err = shell.readAllStandardError();
     QVERIFY2(err.trimmed().endsWith("exit 0"), err.constData());
+}
+
+void TestInstance::launchDuringAnExitWaitsForIt() {
+    InstanceHome home(qEnvironmentVariable("HALVO_ASSETS_DIR"));
+    QProcess *first = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(first, "running headless", 120000),
+             InstanceHome::output(first).constData());
+    // Its exit stops the node (bounded by 5 s) before it lets go of the instance.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    QVERIFY2(InstanceHome::waitForLine(first, "exit: stopping the node", 30000),
+             InstanceHome::output(first).constData());
+
+    // A launch meanwhile waits for the end and then runs; nothing starts the node again.
+    QProcess *second = home.launch({"--headless"});
+    QVERIFY2(InstanceHome::waitForLine(second, "is ending; waiting for it to end", 30000),
+             InstanceHome::output(second).constData());
+    const InstanceHome::Result start = home.run({"start", "--json"});
+    QVERIFY2(start.exit == 1 && start.out.contains("ending"), (start.out + start.err).constData());
+    QVERIFY2(InstanceHome::waitForLine(second, "running headless (pid", 120000),
+             InstanceHome::output(second).constData());
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(second->state(), QProcess::Running);
+    const InstanceHome::Result status = home.run({"status", "--json"});
+    QCOMPARE(status.exit, 0);
+    QCOMPARE(QJsonDocument::fromJson(status.out).object().value("pid").toInteger(), second->processId());
+    ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestInstance)

@@ -8,6 +8,7 @@
 #include "logs/FolderUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QString BridgeMgr::_appDocPath;
 QString BridgeMgr::_appStorageDocPath;
@@ -28,8 +29,13 @@ QString appStorageDir() {
 }
 
 QString created(const QString &path) {
-    if (!QDir().mkpath(path))
+    if (!QDir().mkpath(path)) {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isDir())
+            throw BridgeError(
+                QStringLiteral("cannot create the folder %1: a file of that name is in the way").arg(path));
         throw BridgeError(QStringLiteral("cannot create the folder %1").arg(path));
+    }
     return path;
 }
 

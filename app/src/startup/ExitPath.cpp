@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -117,6 +118,7 @@ void ExitPath::request() {
     if (_requested)
         return;
     _requested = true;
+    emit exitRequested();
     run();
 }
 
@@ -145,7 +147,18 @@ QCoro::Task<> ExitPath::run() {
     closeRunResources();
     _finished = true;
     qDebug() << "exit: done";
-    QCoreApplication::exit(0);
+    endLoop();
+}
+
+void ExitPath::endLoop() {
+    // exit() ends the loops that run now and does nothing before exec(): a start that failed
+    // before the event loop ran (or an exit that finished before it) would idle in exec() for
+    // ever, holding the instance. The loop then ends as soon as it starts.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+    else
+        QMetaObject::invokeMethod(
+            &_app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void ExitPath::runNow() {

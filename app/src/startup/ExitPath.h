@@ -35,6 +35,8 @@ public:
 
 signals:
     void nodeStopped();
+    // The exit sequence has begun.
+    void exitRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +44,8 @@ protected:
 private:
     QCoro::Task<> run();
     QCoro::Task<> stopNode();
+    // Ends the event loop, now or, before exec(), as soon as it runs.
+    void endLoop();
     void installSignalPipe();
     void onSignalByte();
     // The steps without the event loop, each bounded; called from the process-exit hook.

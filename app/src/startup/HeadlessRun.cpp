@@ -38,7 +38,7 @@ QCoro::Task<> bringUp(QPointer<InstanceCommands> commands, int *failure) {
     try {
         co_await BridgeMgr::init();
     } catch (const std::exception &error) {
-        say(QStringLiteral("cannot start: %1").arg(QString::fromUtf8(error.what())));
+        say(QStringLiteral("cannot start: %1; ending with status 1").arg(QString::fromUtf8(error.what())));
         *failure = 1;
         if (ExitPath *path = ExitPath::current())
             path->request();

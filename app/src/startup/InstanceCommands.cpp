@@ -9,6 +9,7 @@
 #include "services/BindingCode.h"
 #include "services/GlobalService.h"
 #include "services/NodeBinding.h"
+#include "startup/ExitPath.h"
 #include "startup/SingleInstance.h"
 #include "store/PreferencesHelper.h"
 
@@ -25,6 +26,7 @@
 #include <climits>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 using ojson = nlohmann::ordered_json;
 
@@ -118,9 +120,30 @@ QString requestProblem(const ojson &request) {
     return {};
 }
 
+// The program is on its exit path: it stops the node and ends.
+bool ending() {
+    const ExitPath *path = ExitPath::current();
+    return path != nullptr && path->requested();
+}
+
 } // namespace
 
-InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {}
+InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {
+    // A start or stop waiting for the guard looks again when it changes.
+    connect(&GlobalService::instance(), &GlobalService::loadingWaitingChanged, this,
+            &InstanceCommands::openGates);
+    // Those waiting for their turn are refused once the program is ending.
+    if (ExitPath *path = ExitPath::current())
+        connect(path, &ExitPath::exitRequested, this, &InstanceCommands::openGates);
+}
+
+void InstanceCommands::openGates() {
+    // The waits resume from the event loop (the awaited signal is queued), one look each.
+    const QList<QPointer<InstanceTurnGate>> gates = std::exchange(_gates, {});
+    for (const QPointer<InstanceTurnGate> &gate : gates)
+        if (gate)
+            emit gate->opened();
+}
 
 void InstanceCommands::setReady() {
     if (_ready)
@@ -259,6 +282,39 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::status() {
 }
 
 QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
+    QPointer<InstanceCommands> self(this);
+    const quint64 turn = _nextTurn++;
+    while (!ending() && (self->_turn != turn || GlobalService::instance().loadingWaiting())) {
+        auto *gate = new InstanceTurnGate(self.data());
+        self->_gates.append(gate);
+        co_await qCoro(gate, &InstanceTurnGate::opened);
+        if (!self)
+            co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+        gate->deleteLater();
+    }
+    // The exit path stops the node; nothing starts it again or competes with that stop (and the
+    // turn is not taken: nothing comes after it).
+    if (ending())
+        co_return finalLine(
+            1, start ? QStringLiteral("halvo_network is ending; the node is not started")
+                     : QStringLiteral("halvo_network is ending; it stops the node on its way out"));
+    Reply reply;
+    try {
+        reply = co_await carryOut(start);
+    } catch (const std::exception &error) {
+        // Answered like any failure, and the next in turn still gets its turn.
+        reply = finalLine(1, (start ? QStringLiteral("the node did not start: ")
+                                    : QStringLiteral("the node did not stop: ")) +
+                                 QString::fromUtf8(error.what()));
+    }
+    if (self) {
+        ++self->_turn;
+        self->openGates();
+    }
+    co_return reply;
+}
+
+QCoro::Task<InstanceCommands::Reply> InstanceCommands::carryOut(bool start) {
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
     if (bridge == nullptr)
         co_return finalLine(1, QStringLiteral("the node bridge is not available"));
@@ -272,12 +328,9 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
         reply["node"] = nodeFields();
         co_return reply;
     }
-    // One start or stop at a time, here and on the home page.
-    GlobalService &global = GlobalService::instance();
-    if (global.loadingWaiting())
-        co_return finalLine(1, QStringLiteral("a start or stop of the node is already under way"));
+    // The same guard holds the home page's button off meanwhile.
     QPointer<InstanceCommands> self(this);
-    global.upDataLoadingWaiting(true);
+    GlobalService::instance().upDataLoadingWaiting(true);
     DaemonRunResult result;
     QString failure;
     try {
@@ -361,6 +414,13 @@ QCoro::Task<> InstanceCommands::logs(QPointer<QLocalSocket> socket, bool follow,
 }
 
 InstanceCommands::Reply InstanceCommands::raise() {
+    if (ending()) {
+        // The launch that asks waits for this run to end and then starts its own.
+        ojson reply = finalLine(1, QStringLiteral("halvo_network is ending"));
+        reply["ending"] = true;
+        reply["mode"] = text(_mode);
+        return reply;
+    }
     if (!_raise) {
         ojson reply = finalLine(0, QStringLiteral("already running headless (no window)"));
         reply["mode"] = text(_mode);

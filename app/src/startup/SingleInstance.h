@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -18,6 +20,16 @@ class QLockFile;
 // a later launch finds it there and hands it its request instead of starting a second node.
 // The protocol is line-based JSON: the caller writes one request line ({"cmd": …}), the
 // instance answers with lines, the last of which holds "end": true.
+//
+// The instance holds at most `maxConnections` callers at once, so that callers can never take
+// all of its file descriptors: past that, the oldest caller that has not sent a whole request
+// yet is closed (or, when every one is being served, the newcomer is told to try again). A
+// caller that sends no whole request within `idleLimit` is closed. Should the socket still stop
+// listening (the process ran out of descriptors elsewhere), it is named in the log and listened
+// on again as soon as it can be.
+//
+// An instance that is ending answers a launch's request with "ending": true; the launch then
+// waits for it to end (at most `endingWait`) and becomes the instance itself.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +42,16 @@ public:
 
     // How long a launch waits for an instance that holds the lock but does not listen yet.
     static constexpr std::chrono::milliseconds startingWait{10000};
+    // How long a launch waits for an instance that is ending (its node's stop and its engine's
+    // end are bounded by the exit path well within this).
+    static constexpr std::chrono::milliseconds endingWait{30000};
+    // Callers held at once.
+    static constexpr int maxConnections = 64;
+    // How long a caller may hold a connection without sending a whole request;
+    // HALVO_INSTANCE_IDLE_MS sets another.
+    static constexpr std::chrono::milliseconds idleLimit{30000};
+    // How often the instance checks that its socket still listens.
+    static constexpr std::chrono::milliseconds listenCheck{1000};
 
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -63,8 +85,24 @@ private:
     bool listen(QString &message);
     void onNewConnection();
     void onReadable(QLocalSocket *socket);
+    // Takes a new caller in, making room for it first when the instance holds the most.
+    void admit(QLocalSocket *socket);
+    void forget(QLocalSocket *socket);
+    // Closes a caller that sent no whole request; `why` is counted for the log.
+    void dropSilent(QLocalSocket *socket, const char *why);
+    void noteDropped(const QString &what);
+    void tellDropped();
+    void checkListening();
 
     std::unique_ptr<QLockFile> _lock;
     QLocalServer *_server = nullptr;
     Handler _handler;
+    // Every caller held, and those of them that have sent no whole request yet, oldest first.
+    QSet<QLocalSocket *> _callers;
+    QList<QLocalSocket *> _silent;
+    std::chrono::milliseconds _idleLimit = idleLimit;
+    // Callers closed or refused since the last log line about it, and whether the next line is due.
+    int _dropped = 0;
+    bool _dropLogPending = false;
+    bool _listenLost = false;
 };
