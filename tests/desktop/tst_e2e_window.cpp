@@ -22,6 +22,7 @@
 #include "QmlTree.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -186,11 +187,22 @@ void TestE2eWindow::failedOpenIsReported() {
     QQuickItem *button = nullptr;
     QTRY_VERIFY((button = QmlTree::find(_app->window()->contentItem(), QStringLiteral("openLogFolder"))) &&
                 QmlTree::shown(button));
+    // The page knows the log folder once the run's first log file is there.
+    QObject *page = _app->window()->findChild<QObject *>(QStringLiteral("statePageLogs"));
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitFor(
+        [page] {
+            QMetaObject::invokeMethod(page, "refresh");
+            QTest::qWait(200);
+            return !page->property("logDir").toString().isEmpty();
+        },
+        20000));
     QMetaObject::invokeMethod(button, "clicked");
     qputenv("PATH", path);
     QTRY_VERIFY(DialogTipHelper::instance()->showing());
     QCOMPARE(DialogTipHelper::instance()->title(), QStringLiteral("Unable to Open Folder"));
-    QVERIFY(!DialogTipHelper::instance()->msg().isEmpty());
+    QCOMPARE(DialogTipHelper::instance()->msg(),
+             QDir::toNativeSeparators(page->property("logDir").toString()));
     DialogTipHelper::instance()->close();
 }
 
