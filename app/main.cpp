@@ -65,7 +65,7 @@ int main(int argc, char *argv[]) {
         // The command line and later launches reach this run through the instance's socket.
         InstanceCommands commands(QStringLiteral("windowed"));
         commands.setRaise([&root] { root.showWindow(); });
-        commands.setWindowShown([&root] { return root.window() != nullptr && root.window()->isVisible(); });
+        commands.setWindowState([&root] { return root.windowState(); });
         QObject::connect(&root, &StateMyApp::startupFinishedChanged, &commands, &InstanceCommands::setReady);
         instance.setHandler([&commands](QLocalSocket *socket, nlohmann::ordered_json request) {
             commands.handle(socket, std::move(request));

@@ -54,7 +54,8 @@ void TestClientFirstStart::firstStart() {
     output += client.readAll();
 
     QVERIFY2(QDir(appData).exists(), output.constData());
-    QVERIFY(QDir(work.filePath("halvoL2")).exists());
+    // The app storage directory is not in the working folder the program was started from.
+    QVERIFY(!QDir(work.filePath("halvoL2")).exists());
     QFile asset(QDir(qEnvironmentVariable("HALVO_ASSETS_DIR")).filePath("configs/config.toml"));
     QFile copy(QDir(appData).filePath("config.toml"));
     QVERIFY(asset.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
@@ -65,8 +66,9 @@ void TestClientFirstStart::firstStart() {
     // stored it.
     QCOMPARE(output.count("loadDaemonConfig:"), 2);
     QVERIFY(!output.contains("loadDaemonConfig=error="));
-    // The node's storage path is resolved against the app storage directory.
-    QVERIFY(output.contains(QDir(work.filePath("halvoL2")).filePath("storage").toUtf8()));
+    // The node's storage path is resolved against the app storage directory (on Linux the app
+    // data directory, under XDG_DATA_HOME).
+    QVERIFY(output.contains(QDir(appData).filePath("storage").toUtf8()));
     QVERIFY(QFile::exists(nodeConfig));
 }
 

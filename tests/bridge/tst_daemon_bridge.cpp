@@ -163,6 +163,10 @@ void TestDaemonBridge::stopVerification_data() {
         << QStringList{ScriptedEngine::ok()} << ScriptedEngine::state(true, false) << true << 1;
     QTest::newRow("five failures, then offline")
         << QStringList(5, refused) << ScriptedEngine::state(false, false) << true << 1;
+    // A node that is not running has nothing to stop: that answer settles it at once.
+    QTest::newRow("already stopped, asked once")
+        << QStringList{ScriptedEngine::fail(-977, QStringLiteral("daemon is stopped"))}
+        << ScriptedEngine::state(false, false) << true << 1;
     QTest::newRow("empty replies skip the verification")
         << QStringList(5, QString()) << ScriptedEngine::state(false, false) << false << 0;
 }

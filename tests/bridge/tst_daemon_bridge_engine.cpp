@@ -52,16 +52,19 @@ void TestDaemonBridgeEngine::foldersFollowTheirBases() {
     QVERIFY(appData.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
     QVERIFY(QDir(appData).exists());
 
-    // Another working directory gives another app storage directory; the app data stays.
+    // The working directory is wherever the program was started from: the app storage directory
+    // does not follow it (it is the app data directory, under XDG_DATA_HOME), and nothing is made
+    // there.
     const QString before = QDir::currentPath();
     QTemporaryDir elsewhere;
     QVERIFY(QDir::setCurrent(elsewhere.path()));
     const QString storage = BridgeMgr::initAppDocDir2();
-    QCOMPARE(storage, QDir(elsewhere.path()).filePath("halvoL2"));
+    QCOMPARE(storage, appData);
     QVERIFY(QDir(storage).exists());
+    QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(BridgeMgr::initAppDocDir(), appData);
     QVERIFY(QDir::setCurrent(before));
-    QVERIFY(BridgeMgr::initAppDocDir2() != storage);
+    QCOMPARE(BridgeMgr::initAppDocDir2(), storage);
 }
 
 void TestDaemonBridgeEngine::failedStepEndsTheStart() {

@@ -61,6 +61,7 @@ private slots:
     void flappingNodeMakesNoStorm();
     void atMostOnceAnHour();
     void versionAndBinding();
+    void newVersionOnlyWhileTheWindowIsNotSeen();
     void turnedOffShowsNothing();
     void trayTexts_data();
     void trayTexts();
@@ -245,6 +246,19 @@ void TestDesktop::versionAndBinding() {
     g.notifier.polledAccount(QStringLiteral("member-2"));
     g.notifier.polledAccount(QStringLiteral("member-2"));
     QCOMPARE(g.shown, QStringList{NodeNotifier::title(NodeNotifier::DeviceBound)});
+}
+
+void TestDesktop::newVersionOnlyWhileTheWindowIsNotSeen() {
+    // The window's update dialog tells a member who sees the window; the notification is for a
+    // window hidden in the tray (or minimised), and comes when the version is learnt again.
+    NotifierFixture f;
+    bool seen = true;
+    f.notifier.setWindowSeen([&seen] { return seen; });
+    f.notifier.newVersion(QStringLiteral("1.3.0"));
+    QVERIFY(f.shown.isEmpty());
+    seen = false;
+    f.notifier.newVersion(QStringLiteral("1.3.0"));
+    QCOMPARE(f.shown, QStringList{NodeNotifier::title(NodeNotifier::NewVersion)});
 }
 
 void TestDesktop::turnedOffShowsNothing() {

@@ -26,6 +26,9 @@ public:
     bool waitForEnd(int limitMs);
     void signal(int signalNumber);
     qint64 pid() const { return _process.processId(); }
+    // Its HOME (with the XDG folders below it) and its working folder.
+    QString homePath() const { return _home.path(); }
+    QString workPath() const { return _work.path(); }
 
     QProcess::ExitStatus exitStatus() const { return _process.exitStatus(); }
     int exitCode() const { return _process.exitCode(); }

@@ -1,8 +1,9 @@
 // The program ends on one path, whatever ends it: the tray's Exit while the node is online or
 // still starting, a quit from the desktop, SIGTERM, SIGINT and the display server going away.
 // Each case runs the real client (with the real engine) as a child against a devnet, and
-// checks that it ends within 7 s with status 0, that the network saw the node go offline, and
-// that nothing crashed or was reported by a sanitizer on the way out.
+// checks that it ends within 7 s with status 0, that the node's stop was answered within its own
+// bound, that the network saw the node go offline, and that nothing crashed or was reported by a
+// sanitizer on the way out.
 #include "ClientProcess.h"
 #include "DevnetProcess.h"
 
@@ -70,6 +71,9 @@ void TestExitPath::checkEndedCleanly(ClientProcess &client) {
     QVERIFY2(client.output().contains("exit: done") || client.output().contains("running the exit steps"),
              client.output().right(4000).constData());
     QVERIFY2(!client.output().contains("did not end in time"), client.output().right(4000).constData());
+    // The node's stop was answered within its own bound.
+    QVERIFY2(!client.output().contains("did not answer the stop in time"),
+             client.output().right(4000).constData());
     // The network was told: no node is left online (a node that vanished without its
     // offline notice would stay online for 30 s).
     const QHash<QString, bool> all = nodes();
@@ -91,6 +95,9 @@ void TestExitPath::endsOnTheExitPath_data() {
     QTest::newRow("SIGTERM while online")
         << "start" << QByteArray("test-node: online") << int(SIGTERM) << true;
     QTest::newRow("SIGINT while online") << "start" << QByteArray("test-node: online") << int(SIGINT) << true;
+    // Nothing started the node: the first state poll says it is stopped, and the stop finds it so.
+    QTest::newRow("SIGTERM while stopped")
+        << "" << QByteArray("daemonState:{\"code\":0") << int(SIGTERM) << false;
 }
 
 void TestExitPath::endsOnTheExitPath() {
@@ -108,7 +115,9 @@ void TestExitPath::endsOnTheExitPath() {
     QVERIFY2(client.waitForLine(trigger, kStartLimitMs), client.output().right(4000).constData());
     if (signalNumber != 0) {
         // The network sees this node online before the signal.
-        QTRY_VERIFY_WITH_TIMEOUT(nodes().size() > before.size() && nodes().values().contains(true), 20000);
+        if (wasOnline)
+            QTRY_VERIFY_WITH_TIMEOUT(nodes().size() > before.size() && nodes().values().contains(true),
+                                     20000);
         client.signal(signalNumber);
     }
     checkEndedCleanly(client);

@@ -93,11 +93,11 @@ void TestE2eHome::startEarningThenStop() {
         qInfo("today's reward line is not on the dashboard yet; checked on the reward model");
     }
 
-    // The local network offers a newer version and has banners: the automatic update dialog and
-    // the banner dialog may have opened over the page meanwhile; the member closes them before
-    // pressing Stop.
+    // The local network offers a newer version and has banners: the banner dialog, and the
+    // automatic update dialog that waits for it, may have opened over the page meanwhile; the
+    // member closes them, one after the other, before pressing Stop.
     DialogHost *host = DialogHost::instance();
-    for (const DialogKind::Kind kind : {DialogKind::UpdateApp, DialogKind::Hosted})
+    for (const DialogKind::Kind kind : {DialogKind::Hosted, DialogKind::UpdateApp})
         while (const int id = host->topmost(kind))
             host->close(id);
     QmlTree::click(QmlTree::find(scene(), QStringLiteral("StartButton")));

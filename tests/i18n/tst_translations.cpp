@@ -55,27 +55,29 @@ private slots:
         // The 340 texts of the table and the client's own: the device sheet's note on a missing
         // device id, the settings pane that is not in this version yet, the typeface's credit,
         // and the logs page's filters, notices and refresh button.
-        const QStringList own{"deviceIdAfterFirstStart", "error_repo_in_use", "settingPaneComing",
-                              "fontCredit", "logsUnreadableLines", "logsNoMatch", "logsEmptyFile",
-                              "logsNoFiles", "logsFilterHint", "logsLevelAll", "logsLevelInfo",
-                              "logsLevelWarning", "logsLevelError", "logsRefresh",
-                              // the storage migration's refusal of a folder it cannot write
-                              "storagePathNotWritable",
-                              // the migration history's labels
-                              "historySuccess", "historyFailure", "historyToBeReleased", "historyReleasing",
-                              "historyReleaseFailed",
-                              // the testnet check that could not be made
-                              "t4CheckFailed",
-                              // the desktop rows, notifications and the tray's state
-                              "startAtLogin", "startAtLoginDes", "startAtLoginFailed", "startAtLoginRemoveFailed",
-                              "resumeEarning", "resumeEarningDes", "desktopNotifications", "desktopNotificationsDes",
-                              "notifyOfflineTitle", "notifyOfflineBody", "notifyOnlineTitle", "notifyOnlineBody",
-                              "notifyVersionTitle", "notifyVersionBody", "notifyBoundTitle", "notifyBoundBody",
-                              "trayStopped", "trayReconnecting", "trayOnline", "trayTooltip",
-                              // the node configuration rebuilt after damage
-                              "nodeConfigRepaired",
-                              // the previous run ended by a fatal signal
-                              "lastRunCrashed", "lastRunCrashedPlain", "lastRunCrashedTitle"};
+        const QStringList own{
+            "deviceIdAfterFirstStart", "error_repo_in_use", "settingPaneComing", "fontCredit",
+            "logsUnreadableLines", "logsNoMatch", "logsEmptyFile", "logsNoFiles", "logsFilterHint",
+            "logsLevelAll", "logsLevelInfo", "logsLevelWarning", "logsLevelError", "logsRefresh",
+            // the storage migration's refusal of a folder it cannot write
+            "storagePathNotWritable",
+            // the migration history's labels
+            "historySuccess", "historyFailure", "historyToBeReleased", "historyReleasing",
+            "historyReleaseFailed",
+            // the testnet check that could not be made
+            "t4CheckFailed",
+            // the desktop rows, notifications and the tray's state
+            "startAtLogin", "startAtLoginDes", "startAtLoginFailed", "startAtLoginRemoveFailed",
+            "resumeEarning", "resumeEarningDes", "desktopNotifications", "desktopNotificationsDes",
+            "notifyOfflineTitle", "notifyOfflineBody", "notifyOnlineTitle", "notifyOnlineBody",
+            "notifyVersionTitle", "notifyVersionBody", "notifyBoundTitle", "notifyBoundBody", "trayStopped",
+            "trayReconnecting", "trayOnline", "trayTooltip",
+            // the node configuration rebuilt after damage
+            "nodeConfigRepaired",
+            // the previous run ended by a fatal signal
+            "lastRunCrashed", "lastRunCrashedPlain", "lastRunCrashedTitle",
+            // a folder that could not be opened; the close without a system tray
+            "openFolderError", "noTrayTitle", "noTrayDes"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

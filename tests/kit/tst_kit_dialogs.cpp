@@ -135,7 +135,7 @@ private slots:
     void guardsOfDifferentKindsAreIndependent();
     void errorSheetShowsCodeAndMessageInBrackets();
     void errorSheetGuideOpensInTheMembersLanguage();
-    void errorSheetGuideThatCannotOpenEndsSilently();
+    void errorSheetGuideThatCannotOpenSaysSo();
     void errorSheetCanBeClosedByItsHelper();
     void ipSheetClosingClearsIpError_data();
     void ipSheetClosingClearsIpError();
@@ -261,12 +261,14 @@ void TestKitDialogs::errorSheetGuideOpensInTheMembersLanguage() {
     QCOMPARE(launched.last(), KitLinks::faultGuide(true));
 }
 
-void TestKitDialogs::errorSheetGuideThatCannotOpenEndsSilently() {
+void TestKitDialogs::errorSheetGuideThatCannotOpenSaysSo() {
     UrlLauncher::setOpener([](const QUrl &) { return false; });
     DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}, {"code", 1}, {"msg", "m"}});
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Could not launch " + KitLinks::faultGuide(true)));
     press("guide");
-    QCOMPARE(host()->count(), 0); // nothing shown to the member
+    QCOMPARE(host()->count(), 0); // the sheet is closed; the tip names the guide's address
+    QVERIFY(DialogTipHelper::instance()->showing());
+    QCOMPARE(DialogTipHelper::instance()->msg(), KitLinks::faultGuide(true));
 }
 
 void TestKitDialogs::errorSheetCanBeClosedByItsHelper() {
@@ -687,6 +689,7 @@ void TestKitDialogs::openUrlThatCannotOpenSaysSo() {
     QCOMPARE(topKind(), std::optional(DialogKind::Message));
     QCOMPARE(topProps().value("title").toString(), QStringLiteral("openUrlError"));
     QCOMPARE(topProps().value("message").toString(), QStringLiteral("file:///etc/hosts"));
+    QVERIFY(!DialogTipHelper::instance()->showing()); // one report, not a tip on top of it
     QCOMPARE(launched, QStringList{"https://halvo.network/x"});
     press("back");
     QCOMPARE(host()->count(), 0);

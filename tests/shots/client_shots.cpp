@@ -9,7 +9,7 @@
 //           binding, binding-confirm, binding-bound, tip-warning, t4-intro, t4-eligible, t4-not-eligible,
 //           home-notices, banner-dialog, notice-list,
 //           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history,
-//           tray-menu, settings-desktop, settings-desktop-error
+//           tray-menu, no-tray-close, settings-desktop, settings-desktop-error
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -405,6 +405,34 @@ bool shootTrayMenu(StateMyApp &root, const QString &path) {
     }
     say(QStringLiteral("saved ") + path);
     return true;
+}
+
+// Closing the window on a desktop without a system tray (the virtual display has none): the
+// window is minimised rather than hidden, and tells how to quit; the picture is the window
+// brought back with that note over the home page.
+bool shootNoTrayClose(StateMyApp &root, const QString &path) {
+    QQuickWindow *window = root.window();
+    dismissBannerDialog();
+    DialogHost::instance()->closeAll();
+    window->close();
+    if (!waitFor([&root] { return root.windowState() == QLatin1String("minimised"); }, 5000)) {
+        say(QStringLiteral("closed without a tray, the window is ") + root.windowState());
+        return false;
+    }
+    say(QStringLiteral("closed without a tray, the window is minimised"));
+    root.showWindow();
+    if (!waitFor([] { return DialogHost::instance()->topmost(DialogKind::ConfirmTip) != 0; }, 5000)) {
+        say(QStringLiteral("no note on the missing tray"));
+        return false;
+    }
+    return saveAndCloseDialogs(window, path);
+}
+
+// The states drawn from the application's root rather than from its window.
+bool shootFromRoot(StateMyApp &root, const QString &state, const QString &path) {
+    if (state == QLatin1String("no-tray-close"))
+        return shootNoTrayClose(root, path);
+    return shootTrayMenu(root, path);
 }
 
 // The settings page on its network pane: both groups on, limits typed, and the tip of an upload
@@ -1073,7 +1101,7 @@ bool shootT4NotEligible(QQuickWindow *window, const QString &path) {
 }
 
 // The states in the order they are taken, each with what drives the window to it and saves it
-// (none for the tray's menu, drawn from the application's root).
+// (none for the tray's menu and the close without a tray, drawn from the application's root).
 struct Shot {
     const char *state;
     bool (*shoot)(QQuickWindow *window, const QString &path);
@@ -1086,6 +1114,7 @@ const Shot kShots[] = {
     {"device-sheet-lookup", shootDeviceSheetLookup},
     {"home-running", shootHomeRunning},
     {"tray-menu", nullptr},
+    {"no-tray-close", nullptr},
     {"settings-about", shootSettingsAbout},
     {"settings-desktop", shootSettingsDesktopOn},
     {"settings-desktop-error", shootSettingsDesktopBlocked},
@@ -1167,7 +1196,7 @@ int main(int argc, char *argv[]) {
             continue;
         const QString path = QDir(out).filePath(state + QLatin1Char('-') + lang + QStringLiteral(".png"));
         const Shot &shot = kShots[states.indexOf(state)];
-        const bool ok = shot.shoot != nullptr ? shot.shoot(window, path) : shootTrayMenu(root, path);
+        const bool ok = shot.shoot != nullptr ? shot.shoot(window, path) : shootFromRoot(root, state, path);
         failures += ok ? 0 : 1;
     }
     // The node is stopped so that the next run starts from the same place.

@@ -4,6 +4,7 @@
 
 #include "bridge/BridgeError.h"
 #include "bridge/DaemonBridge.h"
+#include "core/AppFolders.h"
 #include "core/AppInfo.h"
 #include "logs/FolderUtils.h"
 
@@ -25,7 +26,7 @@ QString appDataDir() {
 }
 
 QString appStorageDir() {
-    return QDir(FolderUtils::getCurrentPath()).filePath(FolderUtils::appFolderName);
+    return AppFolders::appStorageDir();
 }
 
 QString created(const QString &path) {

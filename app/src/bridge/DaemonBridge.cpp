@@ -66,6 +66,19 @@ bool isSuccessText(const QString &text) {
     }
 }
 
+// The reply's code; 0 for a reply that is not a JSON object with a whole-number code.
+int codeOfText(const QString &text) {
+    try {
+        const QJsonValue code = decodeReply(text).value(QLatin1String("code"));
+        return code.isDouble() ? code.toInt() : 0;
+    } catch (const BridgeError &) {
+        return 0;
+    }
+}
+
+// The engine's answer to a stop when no node runs (error_daemon_is_stopped).
+constexpr int daemonIsStoppedCode = -977;
+
 // The "data" of a reply: itself a JSON text of an object.
 QJsonObject dataOf(const QJsonObject &reply) {
     const QJsonValue data = reply.value(QLatin1String("data"));
@@ -254,14 +267,14 @@ QCoro::Task<> DaemonBridge::_setConfig() {
     }
 }
 
-QCoro::Task<QString> DaemonBridge::_retryJsonCall(QString request, int count) {
+QCoro::Task<QString> DaemonBridge::_retryJsonCall(QString request, int count, int settledCode) {
     QString reply;
     for (int n = 1; n <= count; ++n) {
         qDebug().noquote().nospace() << "🔁 Retry Attempt: " << n << "/" << count;
         reply = co_await _native.jsonCall(request);
         qDebug().noquote().nospace() << "📥 Result: " << reply;
         // A reply that is not even JSON counts as a failed attempt.
-        if (isSuccessText(reply))
+        if (isSuccessText(reply) || (settledCode != 0 && codeOfText(reply) == settledCode))
             co_return reply;
         co_await QCoro::sleepFor(_retryDelay);
     }
@@ -311,7 +324,10 @@ QCoro::Task<bool> DaemonBridge::_verifyDaemonRunning() {
 }
 
 QCoro::Task<DaemonRunResult> DaemonBridge::stopDaemon() {
-    const QString reply = co_await _retryJsonCall(envelope("stopDaemon", std::string()), 5);
+    // "The daemon is stopped" is the stop's goal already reached, not a failure to retry: asking
+    // again four more times, a second apart, would hold the exit past its bound for nothing.
+    const QString reply =
+        co_await _retryJsonCall(envelope("stopDaemon", std::string()), 5, daemonIsStoppedCode);
     qDebug().noquote().nospace() << "stopDaemon=" << reply;
     bool verified = false;
     if (!reply.isEmpty())

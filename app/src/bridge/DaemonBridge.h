@@ -106,7 +106,8 @@ signals:
     void configRepaired();
 
 private:
-    QCoro::Task<QString> _retryJsonCall(QString request, int count);
+    // Up to `count` attempts a second apart, until one succeeds or answers `settledCode` (0: none).
+    QCoro::Task<QString> _retryJsonCall(QString request, int count, int settledCode = 0);
     QCoro::Task<bool> _verifyDaemonRunning();
     QCoro::Task<bool> _verifyDaemonStopped();
     QCoro::Task<> _checkEdgeExeState();

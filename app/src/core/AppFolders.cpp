@@ -15,8 +15,16 @@ QString initAppDocDir() {
     return path;
 }
 
+QString appStorageDir() {
+#ifdef Q_OS_WIN
+    return QDir(currentPath()).filePath(appFolderName);
+#else
+    return appDocDir();
+#endif
+}
+
 QString initAppDocDir2() {
-    const QString path = QDir(currentPath()).filePath(appFolderName);
+    const QString path = appStorageDir();
     QDir().mkpath(path);
     return path;
 }

@@ -36,7 +36,12 @@ std::optional<QString> readFile(const QString &path) {
 } // namespace
 
 QString FileStorageHelper::documentsDir() {
+#ifdef Q_OS_WIN
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#else
+    // Caches a member does not expect among their documents: the user's cache folder (XDG).
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+#endif
 }
 
 QCoro::Task<bool> FileStorageHelper::writeToFile(QString name, QString text) {

@@ -6,10 +6,12 @@
 
 #include <optional>
 
-// Small named text files in the user's documents folder: the last location answer
-// ("locationInfo.txt") and the notice caches. Reads and writes run off the event loop.
+// Small named text files: the last location answer ("locationInfo.txt") and the notice caches.
+// They live in the user's documents folder on Windows and in the user's cache folder elsewhere
+// (XDG_CACHE_HOME on Linux). Reads and writes run off the event loop.
 class FileStorageHelper {
 public:
+    // The folder of these files.
     static QString documentsDir();
 
     // Writes the text to the named file, replacing it whole (a crash leaves the old file).

@@ -39,7 +39,7 @@ void BaseViewTool::onExceptionPrompt(const QVariantMap &map) {
 bool BaseViewTool::openUrl(QObject *context, const QString &url) {
     const bool hadContext = context != nullptr;
     const QPointer<QObject> view(context);
-    if (UrlLauncher::launch(url))
+    if (UrlLauncher::launch(url, UrlLauncher::Report::ByCaller))
         return true;
     if (!hadContext || view)
         Indicators::instance()->showMessage(tr("openUrlError"), url);

@@ -17,7 +17,7 @@ public:
     // The app data directory: the user's application-support folder joined with "halvoL2",
     // created if missing.
     static QString initAppDocDir();
-    // The app storage directory: the working directory joined with "halvoL2", created if missing.
+    // The app storage directory (see AppFolders), created if missing.
     static QString initAppDocDir2();
     // The app data directory's path, without creating it.
     static QString appDocDir();

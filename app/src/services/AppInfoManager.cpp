@@ -103,6 +103,18 @@ QCoro::Task<> AppInfoManager::_autoCheck() {
     });
 }
 
+void AppInfoManager::offerWaitingDialog() {
+    if (!_autoPrompt || _autoCheckOpen || !_hasNewVersion)
+        return;
+    const QPointer<AppInfoManager> self(this);
+    DialogUtils::instance()->openUpdateAppDialog(
+        {{QStringLiteral("ver"), _newVersion}, {QStringLiteral("url"), _url}, {QStringLiteral("cid"), _cid}},
+        [self] {
+            if (self)
+                self->_autoPrompt = false;
+        });
+}
+
 QCoro::Task<bool> AppInfoManager::getNewVer() {
     // What an earlier answer said stays until a new answer replaces it: a check that fails
     // (network down) tells nothing about the versions.

@@ -49,6 +49,9 @@ public:
     // asks the network without waiting and offers the dialog when the answer is newer. A tick
     // that comes while the previous question is still open asks nothing more.
     void upDataVersion();
+    // The automatic check's dialog that had to wait (the banner dialog was being decided or was
+    // open): offered now with the version already learnt, when it is still due.
+    void offerWaitingDialog();
     // Asks the network for the newest version and records the answer; without an answer the
     // last one recorded stays. Always true.
     QCoro::Task<bool> getNewVer();

@@ -75,6 +75,8 @@ void NodeNotifier::check() {
 void NodeNotifier::newVersion(const QString &version) {
     if (version.isEmpty() || version == _versionShown)
         return;
+    if (_windowSeen && _windowSeen())
+        return;
     if (notify(NewVersion, version))
         _versionShown = version;
 }

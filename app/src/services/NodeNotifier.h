@@ -34,6 +34,9 @@ public:
 
     // Whether notifications are on (the member's setting by default).
     void setEnabled(Enabled enabled) { _enabled = std::move(enabled); }
+    // Whether the member sees the window: a newer version is then told by the window's update
+    // dialog alone, not by a notification as well.
+    void setWindowSeen(Enabled seen) { _windowSeen = std::move(seen); }
 
     // Follows the app-wide node state and the update manager, and checks the offline time
     // every 15 seconds.
@@ -62,6 +65,7 @@ private:
     Sink _sink;
     Clock _clock;
     Enabled _enabled;
+    Enabled _windowSeen;
     QTimer _timer;
     QHash<int, QDateTime> _lastShown;
     QDateTime _offlineSince;

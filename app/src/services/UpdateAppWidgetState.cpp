@@ -78,7 +78,7 @@ void UpdateAppWidgetState::setProgress(double progress) {
 void UpdateAppWidgetState::fallBackToBrowser(const QString &why) {
     const QString url = AppInfoManager::instance().url();
     qDebug().noquote() << "update: the browser takes over:" << why;
-    if (!UrlLauncher::canLaunch(url) || !BaseViewTool::instance()->openUrl(nullptr, url))
+    if (!BaseViewTool::instance()->openUrl(nullptr, url))
         qWarning().noquote() << "Could not launch " + url;
 }
 

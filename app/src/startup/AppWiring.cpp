@@ -122,6 +122,14 @@ void install() {
     if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("notices")))
         HomeHousekeeping::instance()->addChore(QStringLiteral("notices"),
                                                [] { return AdsController::instance()->getNotice(); });
+    // The update dialog waits for the banner dialog: it is offered once the banners are done.
+    static QMetaObject::Connection bannerDone;
+    QObject::disconnect(bannerDone);
+    bannerDone = QObject::connect(AdsController::instance(), &AdsController::loadingBannerChanged,
+                                  &AppInfoManager::instance(), [] {
+                                      if (!AdsController::instance()->loadingBanner())
+                                          AppInfoManager::instance().offerWaitingDialog();
+                                  });
     static QPointer<DialogUtils> wired;
     if (wired != DialogUtils::instance()) {
         wired = DialogUtils::instance();

@@ -268,15 +268,18 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::status() {
     message += QStringLiteral("account: %1\n").arg(account.isEmpty() ? QStringLiteral("not bound") : account);
     message += QStringLiteral("version: %1\n").arg(AppInfo::version());
     message += QStringLiteral("instance: %1, pid %2").arg(_mode).arg(QCoreApplication::applicationPid());
-    if (_windowShown)
-        message += _windowShown() ? QStringLiteral(", window shown") : QStringLiteral(", window hidden");
+    const QString window = _windowState ? _windowState() : QString();
+    if (!window.isEmpty())
+        message += QStringLiteral(", window ") + window;
     ojson reply = finalLine(0, message);
     reply["node"] = node;
     reply["version"] = text(AppInfo::version());
     reply["mode"] = text(_mode);
     reply["pid"] = QCoreApplication::applicationPid();
-    if (_windowShown)
-        reply["windowShown"] = _windowShown();
+    if (!window.isEmpty()) {
+        reply["window"] = text(window);
+        reply["windowShown"] = window == QLatin1String("shown");
+    }
     reply["socket"] = text(SingleInstance::socketPath());
     co_return reply;
 }

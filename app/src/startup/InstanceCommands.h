@@ -44,8 +44,9 @@ public:
     // Says the start-up steps (folders, logs, bridge, poller) are done; commands wait for it.
     void setReady();
     bool ready() const { return _ready; }
-    // Whether the window is on screen, for "status" (unset when there is none).
-    void setWindowShown(std::function<bool()> shown) { _windowShown = std::move(shown); }
+    // What can be seen of the window ("shown", "minimised", "hidden"), for "status" (unset when
+    // there is none).
+    void setWindowState(std::function<QString()> state) { _windowState = std::move(state); }
 
     // Answers one request on `socket` and closes it.
     void handle(QLocalSocket *socket, nlohmann::ordered_json request);
@@ -78,7 +79,7 @@ private:
     QString _mode;
     bool _ready = false;
     std::function<void()> _raise;
-    std::function<bool()> _windowShown;
+    std::function<QString()> _windowState;
     // Turns of the starts and stops: the next one to hand out, and the one under way.
     quint64 _nextTurn = 0;
     quint64 _turn = 0;

@@ -7,6 +7,8 @@
 #include "core/AssetPaths.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
+#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogHost.h"
 #include "kit/WindowPresence.h"
 #include "platform/AutostartEntry.h"
 #include "platform/DesktopNotification.h"
@@ -112,6 +114,7 @@ void StateMyApp::start() {
     _trayTimer->start();
     _notifier = std::make_unique<NodeNotifier>(
         [this](const QString &title, const QString &body) { showNotification(title, body); });
+    _notifier->setWindowSeen([] { return WindowPresence::instance()->onScreen(); });
     _notifier->watch();
 
     if (_startedHidden) {
@@ -271,11 +274,39 @@ bool StateMyApp::eventFilter(QObject *watched, QEvent *event) {
 void StateMyApp::onWindowClose() {
     if (!_window)
         return;
-    // Without a system tray a hidden window could never be brought back: minimise instead.
-    if (_tray && QSystemTrayIcon::isSystemTrayAvailable())
+    // Without a system tray a hidden window could never be brought back: minimise instead,
+    // and say so (with the way to quit) where the member finds the window again.
+    if (_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
         _window->hide();
-    else
-        _window->showMinimized();
+        return;
+    }
+    _window->showMinimized();
+    explainNoTray();
+}
+
+void StateMyApp::explainNoTray() {
+    if (_noTrayExplained)
+        return;
+    _noTrayExplained = true;
+    qDebug() << "window: no system tray; the window is minimised instead of hidden";
+    const QPointer<StateMyApp> guard(this);
+    detach(DialogConfirmTipHelper::instance()->confirmDialog(
+               tr("noTrayDes"),
+               [guard](int dialogId) {
+                   DialogHost::instance()->close(dialogId);
+                   if (guard)
+                       guard->exitApplication();
+               },
+               tr("noTrayTitle"), {}, tr("exit")),
+           this, QStringLiteral("no-tray notice"));
+}
+
+QString StateMyApp::windowState() const {
+    if (!_window || !_window->isVisible())
+        return QStringLiteral("hidden");
+    if (_window->windowStates() & Qt::WindowMinimized)
+        return QStringLiteral("minimised");
+    return QStringLiteral("shown");
 }
 
 void StateMyApp::didChangeAppLifecycleState(Qt::ApplicationState state) {

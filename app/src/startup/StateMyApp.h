@@ -47,6 +47,8 @@ public:
     NodeNotifier *notifier() const { return _notifier.get(); }
     // Started at login ("--autostart"): the window stays hidden in the tray.
     bool startedHidden() const { return _startedHidden; }
+    // What the member can see of the window: "shown", "minimised" or "hidden".
+    QString windowState() const;
 
     // The tray's icon, tooltip and node entry, from the node's state and today's reward.
     void refreshTrayStatus();
@@ -72,6 +74,7 @@ protected:
 private:
     void _updatePresence();
     void onWindowClose();
+    void explainNoTray();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void runLaunchAfterCommand();
     void onTrayNodeAction();
@@ -89,5 +92,6 @@ private:
     QTimer *_trayTimer = nullptr;
     bool _startedHidden = false;
     bool _closeIntercepted = false;
+    bool _noTrayExplained = false;
     bool _startupFinished = false;
 };

@@ -186,5 +186,5 @@ bool StateT4Page::openWaitlist() {
 }
 
 bool StateT4Page::openUrl(const QString &url) {
-    return UrlLauncher::canLaunch(url) && UrlLauncher::launch(url);
+    return UrlLauncher::launch(url);
 }

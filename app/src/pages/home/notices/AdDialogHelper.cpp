@@ -1,6 +1,7 @@
 #include "pages/home/notices/AdDialogHelper.h"
 
 #include "core/Detach.h"
+#include "core/ServiceRegistry.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
 #include "kit/KitEnvironment.h"
@@ -16,6 +17,18 @@ bool AdDialogHelper::_dialogOpen = false;
 int AdDialogHelper::_dialogId = 0;
 
 namespace {
+
+// At the end of a fetch's decision: the banners are no longer loading unless their dialog opened.
+struct DecisionEnd {
+    DecisionEnd() = default;
+    DecisionEnd(const DecisionEnd &) = delete;
+    DecisionEnd &operator=(const DecisionEnd &) = delete;
+    ~DecisionEnd() {
+        // Found, not made: at the end of the run the controller may be gone already.
+        if (AdsController *ads = ServiceRegistry::find<AdsController>(); ads && !AdDialogHelper::dialogOpen())
+            ads->upDataLoadingBanner(false);
+    }
+};
 
 bool storedConfirmed() {
     if (PreferencesHelper::prefs() == nullptr)
@@ -34,6 +47,10 @@ QCoro::Task<> AdDialogHelper::initAdsDialog() {
     if (KitEnvironment::current().loadingWaiting() || _dialogOpen)
         co_return;
 
+    // From the fetch until the dialog is decided (or, when it opens, closed) the banners count as
+    // loading, so the update dialog waits instead of opening under the banner dialog.
+    AdsController::instance()->upDataLoadingBanner(true);
+    const DecisionEnd decided;
     const std::optional<QJsonObject> reply = co_await HTTPService::banners();
     if (!reply)
         co_return;

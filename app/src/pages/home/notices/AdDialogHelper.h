@@ -14,6 +14,8 @@
 // - the list is unchanged: once a run, unless the member ticked "Not displayed"
 //   ("userConfirmedKey") when closing it last.
 // A stored list that cannot be read as a list counts as empty.
+// From a fetch until the dialog is decided (or, when it opens, until it is closed) the banners
+// count as loading (`AdsController::loadingBanner`): the update dialog waits for them.
 class AdDialogHelper {
 public:
     static inline const QString source = QStringLiteral("qrc:/qt/qml/Halvo/Home/notices/BannerDialog.qml");

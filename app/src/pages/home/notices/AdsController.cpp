@@ -168,10 +168,8 @@ void AdsController::openNoticeList() {
 bool AdsController::launch(const QString &link, qint64 id) {
     if (link.isEmpty())
         return false;
-    if (!UrlLauncher::launch(link)) {
-        qDebug().noquote() << "Could not launch " + link;
+    if (!UrlLauncher::launch(link))
         return false;
-    }
     if (id >= 0)
         detach(HTTPService::clickAds(id), nullptr, QStringLiteral("click report"));
     return true;
