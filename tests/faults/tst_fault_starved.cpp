@@ -134,23 +134,22 @@ void TestFaultStarved::initTestCase() {
 }
 
 void TestFaultStarved::failedStartEnds_data() {
-    QTest::addColumn<bool>("dataFolder");
+    QTest::addColumn<bool>("atTheFolder");
     QTest::addColumn<bool>("terminate");
     QTest::newRow("data folder is a file") << true << false;
     QTest::newRow("data folder is a file, SIGTERM") << true << true;
-    QTest::newRow("storage folder is a file") << false << false;
-    QTest::newRow("storage folder is a file, SIGTERM") << false << true;
+    QTest::newRow("data folder's parent is a file") << false << false;
+    QTest::newRow("data folder's parent is a file, SIGTERM") << false << true;
 }
 
 void TestFaultStarved::failedStartEnds() {
-    QFETCH(bool, dataFolder);
+    QFETCH(bool, atTheFolder);
     QFETCH(bool, terminate);
     InstanceHome home(qEnvironmentVariable("HALVO_ASSETS_DIR"));
     QVERIFY(home.valid());
-    // The data folder lives under the XDG data folder; the storage folder in the working folder.
-    const QString blocked =
-        dataFolder ? dataDir(home)
-                   : QDir(QFileInfo(home.path()).canonicalFilePath()).filePath(AppFolders::appFolderName);
+    // The data folder (which holds the storage folder too) lives under the XDG data folder.
+    const QString folder = dataDir(home);
+    const QString blocked = atTheFolder ? folder : QFileInfo(folder).absolutePath();
     QVERIFY(QDir().mkpath(QFileInfo(blocked).absolutePath()));
     {
         QFile file(blocked);
@@ -172,8 +171,8 @@ void TestFaultStarved::failedStartEnds() {
     const QByteArray out = InstanceHome::output(run);
     QCOMPARE(run->exitStatus(), QProcess::NormalExit);
     QVERIFY2(run->exitCode() == 1, out.constData());
-    QVERIFY2(out.contains("cannot start: cannot create the folder " + QFile::encodeName(blocked) +
-                          ": a file of that name is in the way"),
+    const QByteArray reason = "cannot start: cannot create the folder " + QFile::encodeName(folder);
+    QVERIFY2(out.contains(atTheFolder ? reason + ": a file of that name is in the way" : reason),
              out.constData());
     // It let go of the instance: nothing answers, and the next launch is the instance.
     QCOMPARE(home.run({QStringLiteral("status")}).exit, 3);

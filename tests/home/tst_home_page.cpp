@@ -34,6 +34,8 @@
 #include "RunTask.h"
 #include "ScriptedEngine.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -281,7 +283,13 @@ void TestHomePage::failedStartShowsTheMappedMessage() {
     const QStringList texts = sheetTexts("ErrorSheet");
     QVERIFY2(texts.contains("Startup Error"), qPrintable(texts.join(" | ")));
     QVERIFY2(texts.contains("[-992]"), qPrintable(texts.join(" | ")));
-    QVERIFY2(texts.contains("[Node config is invalid, check the configuration file]"),
+    // The mapped message, then the engine's own, which names the file.
+    QVERIFY2(std::any_of(texts.begin(), texts.end(),
+                         [](const QString &text) {
+                             return text.startsWith(
+                                        "[Node config is invalid, check the configuration file (") &&
+                                    text.contains("config.toml");
+                         }),
              qPrintable(texts.join(" | ")));
     QCOMPARE(QmlTree::text(root, "statusText"), QStringLiteral("Node status:Pending connection"));
 }
