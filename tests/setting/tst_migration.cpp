@@ -5,6 +5,8 @@
 #include "bridge/DaemonBridge.h"
 #include "ffi/NativeL2.h"
 #include "kit/DialogHost.h"
+#include "kit/DialogTipHelper.h"
+#include "kit/Indicators.h"
 #include "pages/setting/storage/MigrationPaths.h"
 #include "pages/setting/storage/ProgressDialogWidget.h"
 #include "pages/setting/storage/StorageMigration.h"
@@ -16,6 +18,7 @@
 #include "store/PreferencesHelper.h"
 
 #include "DevnetProcess.h"
+#include "HomeTestSupport.h"
 #include "RunTask.h"
 
 #include <QApplication>
@@ -258,6 +261,7 @@ private slots:
         pointNodeAt(_old);
     }
     void cleanup() {
+        DialogTipHelper::instance()->close();
         DialogHost::instance()->closeAll();
         if (dialog() != nullptr)
             delete dialog();
@@ -316,6 +320,14 @@ private slots:
         QCOMPARE(QFileInfo(newPath).fileName(), QStringLiteral("halvoStorage"));
         QCOMPARE(runTask(StorageMigration::instance().refusal(newPath, _old)), tip);
         QCOMPARE(entries(_old), qint64(_digest.size() - 2)); // links are not counted
+        if (tip.isEmpty())
+            return;
+        // "Change" with that folder: the warning tip names the reason; no move begins.
+        runTask(StorageMigration::instance().onChangePath(nullptr, _old));
+        QVERIFY(DialogTipHelper::instance()->showing());
+        QCOMPARE(DialogTipHelper::instance()->title(), QStringLiteral("Exception Prompt"));
+        QCOMPARE(DialogTipHelper::instance()->msg(), tip);
+        QCOMPARE(dialog(), nullptr);
     }
 
     // Components, not text prefixes, decide what lies within.
@@ -371,7 +383,8 @@ private slots:
         QVERIFY(confirm != 0);
         DialogHost::instance()->act(confirm, QStringLiteral("confirm"));
         QVERIFY(!DialogHost::instance()->isOpen(id));
-        QTRY_COMPARE_WITH_TIMEOUT(dialog()->status(), int(ProgressDialogWidget::Stopped), 60000);
+        // Once the stopped copy has ended, nothing of it holds the next "Change".
+        QTRY_VERIFY_WITH_TIMEOUT(dialog() == nullptr, 60000);
         QTRY_COMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QStringLiteral("cancel"));
         const TableHistory record = HiveUtils::historyGetList().constFirst();
         QCOMPARE(record.status, false);
@@ -383,6 +396,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("stop"))));
         QCOMPARE(HiveUtils::historyGetList().constFirst().freeStatus, 0);
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
+
+        // "Change" again, in the same run: the picker and a new dialog, whose "Cancel
+        // modification" takes its empty folder away.
+        QVERIFY(openFor(QStringLiteral("after-stop")));
+        QCOMPARE(dialog()->status(), int(ProgressDialogWidget::Ready));
+        DialogHost::instance()->act(dialog()->dialogId(), QStringLiteral("cancel"));
+        QTRY_VERIFY(dialog() == nullptr);
+        QTRY_VERIFY(!QFileInfo::exists(target(QStringLiteral("after-stop"))));
+        QCOMPARE(engineStoragePath(), _old);
     }
 
     // The target fills up: the copy fails, the partial copy goes at once, the configuration
@@ -484,6 +506,37 @@ private slots:
         QCOMPARE(HiveUtils::historyGetList().constFirst().status, false);
     }
 
+    // A node that still runs after the stop is not moved: the error sheet shows the engine's
+    // reply and the folder is not asked for. The real engine stops wherever it runs: the
+    // refusal comes from the scripted one.
+    void nodeStillRunningIsNotMoved() {
+        HomeTestSupport::ScriptedBridge scripted;
+        scripted.engine.setDefault("state", ScriptedEngine::state(true, true));
+        scripted.engine.setDefault("stopDaemon", ScriptedEngine::fail(1005, "stop refused by the test"));
+        scripted.bridge.updateEdgeExeState(true, true);
+        StorageMigration::setBridge(&scripted.bridge);
+        auto asked = std::make_shared<bool>(false);
+        StorageMigration::setFolderPicker([asked] {
+            *asked = true;
+            return pickFixed(QString());
+        });
+        runTask(StorageMigration::instance().onChangePath(nullptr, _old));
+        const int sheet = DialogHost::instance()->topmost(DialogKind::ActionRun);
+        QVERIFY(sheet != 0);
+        DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
+        QTRY_VERIFY_WITH_TIMEOUT(DialogHost::instance()->topmost(DialogKind::CommonError) != 0, 30000);
+        StorageMigration::setBridge(_bridge.get());
+        const QVariantMap error =
+            DialogHost::instance()->props(DialogHost::instance()->topmost(DialogKind::CommonError));
+        QCOMPARE(error.value("title").toString(), QStringLiteral("Exception Prompt"));
+        QCOMPARE(error.value("codeText").toString(), QStringLiteral("[1005]"));
+        QVERIFY(!DialogHost::instance()->isOpen(Indicators::instance()->waitingId()));
+        QVERIFY(scripted.engine.count("stopDaemon") > 0);
+        // The stop's outcome was known when the sheet opened: no picker follows it.
+        QVERIFY(!*asked);
+        QCOMPARE(dialog(), nullptr);
+    }
+
     // The whole move: a node that runs is stopped first, the copy is checked, the configuration
     // switched, the record written, the old folder deleted and the node started again.
     void fullMigrationRestartsTheNode() {
@@ -494,8 +547,15 @@ private slots:
         runTask(StorageMigration::instance().onChangePath(nullptr, _old));
         const int sheet = DialogHost::instance()->topmost(DialogKind::ActionRun);
         QVERIFY(sheet != 0);
+        QCOMPARE(DialogHost::instance()->props(sheet).value("description").toString(),
+                 QStringLiteral("Modifying the storage path requires stopping the node first"));
         DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
+        // The stop runs behind the waiting indicator, which is gone when the dialog opens.
+        const int waiting = Indicators::instance()->waitingId();
+        QVERIFY(DialogHost::instance()->isOpen(waiting));
+        QCOMPARE(DialogHost::instance()->props(waiting).value("text").toString(), QStringLiteral("Pause..."));
         QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 30000);
+        QVERIFY(!DialogHost::instance()->isOpen(waiting));
         QVERIFY(!_bridge->running);
         // The storage as the copy finds it: the tree and the blocks the node stored meanwhile.
         const QMap<QString, QByteArray> stored = treeDigest(_old);
@@ -516,8 +576,16 @@ private slots:
         QCOMPARE(record.newPath, target(name));
         QCOMPARE(record.size, QStringLiteral("0KB"));
 
+        // The success link restarts the node and ends with the success sheet.
         DialogHost::instance()->act(id, QStringLiteral("done"));
-        QTRY_VERIFY_WITH_TIMEOUT(_bridge->running, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(DialogHost::instance()->topmost(DialogKind::SuccessfullyFailure) != 0,
+                                 60000);
+        QVERIFY(_bridge->running);
+        const QVariantMap done =
+            DialogHost::instance()->props(DialogHost::instance()->topmost(DialogKind::SuccessfullyFailure));
+        QCOMPARE(done.value("title").toString(), QStringLiteral("Modified successfully"));
+        QCOMPARE(done.value("content").toString(), QStringLiteral("Select storage pathData migration"));
+        QCOMPARE(DialogHost::instance()->topmost(DialogKind::Message), 0);
     }
 };
 

@@ -2,8 +2,7 @@
 // is typed or pasted, the delayed check of the entry that had the focus (5 → 10, 2000 → 1024),
 // filling from the configuration (also hand-edited values outside the bounds or of another
 // type), Save refusing out-of-bounds entries and unchanged values, and Save writing the four
-// values and restarting the node: through the confirmation while it runs, through the
-// node-action sheet while it is stopped.
+// values and restarting the node (starting it when it was stopped) after the same confirmation.
 #include "bridge/DaemonBridge.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogHost.h"
@@ -102,7 +101,7 @@ private slots:
     void saveRefuses();
     void saveWritesAndRestarts_data();
     void saveWritesAndRestarts();
-    void stoppedNodeIsStartedFirst();
+    void stoppedNodeIsConfirmedThenStarted();
 };
 
 void TestNetworkPane::initTestCase() {
@@ -365,29 +364,37 @@ void TestNetworkPane::saveWritesAndRestarts() {
     QCOMPARE(saved(), expected);
 }
 
-void TestNetworkPane::stoppedNodeIsStartedFirst() {
+void TestNetworkPane::stoppedNodeIsConfirmedThenStarted() {
     runTask(_bridge->stopDaemon());
     QTRY_VERIFY_WITH_TIMEOUT(!_bridge->running, 10000);
     configure({"0", "0", "0", "0"});
     edit(1, -1, {"30"});
     DialogHost *host = DialogHost::instance();
 
-    // Cancel leaves the node stopped and the configuration as it was.
+    // The same confirmation as for a running node; its link leaves the node stopped and the
+    // configuration as it was.
     _logic->onSubMit(&_context);
-    int sheet = host->topmost(DialogKind::ActionRun);
-    QVERIFY(sheet != 0);
-    QCOMPARE(host->topmost(DialogKind::ConfirmImage), 0);
-    host->act(sheet, QStringLiteral("cancel"));
-    QVERIFY(!host->isOpen(sheet));
+    QVERIFY(!_logic->isSubmitting());
+    QCOMPARE(host->topmost(DialogKind::ActionRun), 0);
+    int confirm = host->topmost(DialogKind::ConfirmImage);
+    QVERIFY(confirm != 0);
+    const QVariantMap props = host->props(confirm);
+    QCOMPARE(props.value("title").toString(), QStringLiteral("Friendly Reminder"));
+    QCOMPARE(props.value("content").toString(),
+             QStringLiteral("After modifying network settings, the node will  start"));
+    host->act(confirm, QStringLiteral("cancel"));
+    QVERIFY(!host->isOpen(confirm));
     QVERIFY(!_bridge->running);
     QCOMPARE(saved(), (QList<qint64>{0, 0, 0, 0}));
 
-    // Confirm starts the node, then writes and restarts it.
+    // Its button writes the limits and starts the node; the success sheet follows.
     _logic->onSubMit(&_context);
-    sheet = host->topmost(DialogKind::ActionRun);
-    QVERIFY(sheet != 0);
-    host->act(sheet, QStringLiteral("confirm"));
+    confirm = host->topmost(DialogKind::ConfirmImage);
+    QVERIFY(confirm != 0);
+    host->act(confirm, QStringLiteral("confirm"));
     QTRY_VERIFY_WITH_TIMEOUT(host->topmost(DialogKind::SuccessfullyFailure) != 0, 30000);
+    QCOMPARE(host->props(host->topmost(DialogKind::SuccessfullyFailure)).value("content").toString(),
+             QStringLiteral("Network Settings"));
     QVERIFY(_bridge->running && _bridge->online);
     QCOMPARE(saved(), (QList<qint64>{30, 0, 0, 0}));
 }

@@ -9,7 +9,7 @@
 //           binding, binding-confirm, binding-bound, tip-warning, t4-intro, t4-eligible, t4-not-eligible,
 //           home-notices, banner-dialog, notice-list,
 //           feedback-menu, feedback-bug, feedback-kind-dialog, feedback-history,
-//           tray-menu, no-tray-close, settings-desktop, settings-desktop-error
+//           tray-menu, no-tray-close, settings-desktop, settings-desktop-error, migration-done
 //   (default: all of them, in that order)
 //   files:  OUT_DIR/<state>-<LANG>.png
 // The language comes from "userlanguage.txt" in the working directory, as for the program;
@@ -36,6 +36,8 @@
 #include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
+#include "pages/setting/storage/ProgressDialogWidget.h"
+#include "pages/setting/storage/StorageMigration.h"
 #include "pages/testnet/StateT4Page.h"
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
@@ -648,6 +650,52 @@ bool shootMigrationHistory(QQuickWindow *window, const QString &path) {
     return ok;
 }
 
+QCoro::Task<QString> pickedFolder(QString folder) {
+    co_return folder;
+}
+
+// migration-done: the success sheet that ends a storage migration, after a real move of the
+// node's storage into a new folder (the node stopped through the node-action sheet when it
+// runs, the copy, the success link and the node's restart). Last: the storage stays moved.
+bool shootMigrationDone(QQuickWindow *window, const QString &path) {
+    if (!openStoragePane(window))
+        return false;
+    const QString parent = QDir(QDir::homePath()).filePath(QStringLiteral("second disk"));
+    QDir().mkpath(parent);
+    StorageMigration::setFolderPicker([parent] { return pickedFolder(parent); });
+    ServiceRegistry::find<PageSettingStorageLogic>()->onChangePath();
+    if (const int sheet = DialogHost::instance()->topmost(DialogKind::ActionRun))
+        DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
+    StorageMigration &migration = StorageMigration::instance();
+    if (!waitFor([&] { return migration.progressDialog() != nullptr; }, 60000)) {
+        say(QStringLiteral("the migration's dialog did not open within 60 s"));
+        return false;
+    }
+    const int id = migration.progressDialog()->dialogId();
+    DialogHost::instance()->act(id, QStringLiteral("start"));
+    const bool copied = waitFor(
+        [&] {
+            ProgressDialogWidget *dialog = migration.progressDialog();
+            return dialog != nullptr && dialog->status() == ProgressDialogWidget::Copied;
+        },
+        120000);
+    if (!copied) {
+        say(QStringLiteral("the copy did not complete within 120 s"));
+        return false;
+    }
+    DialogHost::instance()->act(id, QStringLiteral("done"));
+    if (!waitFor([] { return DialogHost::instance()->topmost(DialogKind::SuccessfullyFailure) != 0; },
+                 90000)) {
+        say(QStringLiteral("no success sheet within 90 s of the restart"));
+        return false;
+    }
+    // The automatic update dialog may have opened meanwhile: only the sheet is left.
+    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
+        DialogHost::instance()->close(update);
+    waitMs(600);
+    return saveAndCloseDialogs(window, path);
+}
+
 // A request to the local network's control routes (the origin of its testnet activity service);
 // the reply's "data", or nothing when the network did not answer with code 0.
 std::optional<QJsonValue> devnetControl(const QByteArray &method, const QString &path,
@@ -1144,6 +1192,8 @@ const Shot kShots[] = {
     {"home-notices", shootHomeNotices},
     {"banner-dialog", shootBannerDialog},
     {"notice-list", shootNoticeList},
+    // A real storage move, after all the others: the storage stays in its new folder.
+    {"migration-done", shootMigrationDone},
 };
 } // namespace
 

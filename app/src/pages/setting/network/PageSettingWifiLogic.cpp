@@ -2,19 +2,14 @@
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
-#include "bridge/ErrorCode.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "kit/BaseViewTool.h"
-#include "kit/DialogActionRunHelper.h"
 #include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogTipHelper.h"
-#include "kit/Indicators.h"
 #include "services/BasePage.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <exception>
@@ -226,18 +221,6 @@ void PageSettingWifiLogic::onSubMit(QObject *context) {
 
     QPointer<QObject> page(context);
     QPointer<PageSettingWifiLogic> self(this);
-    if (!dBridge()->running) {
-        // The new limits take effect when the node runs: offer to start it first.
-        DialogActionRunHelper::instance()->showBottomSheet(
-            [self, page, values] {
-                if (self)
-                    detach(self->startThenSave(page, values), self,
-                           QStringLiteral("network: start and save"));
-            },
-            tr("restartingTIP1"), true);
-        _resetSubmittingState();
-        return;
-    }
     detach(DialogConfirmTipHelper::instance()->confirmImageDialog(
                tr("restartingTIP1"),
                [self, page, values] {
@@ -249,32 +232,6 @@ void PageSettingWifiLogic::onSubMit(QObject *context) {
            this, QStringLiteral("network: confirmation"));
     // The confirmation opens at once.
     _resetSubmittingState();
-}
-
-QCoro::Task<> PageSettingWifiLogic::startThenSave(QPointer<QObject> context, std::array<qint64, 4> values) {
-    QPointer<PageSettingWifiLogic> self(this);
-    DaemonBridge *bridge = dBridge();
-    Indicators::instance()->showWaiting(tr("waitStart"));
-    DaemonRunResult result;
-    try {
-        result = co_await bridge->startDaemon();
-    } catch (const std::exception &e) {
-        result.r = QString::fromUtf8(e.what());
-    }
-    Indicators::instance()->closesWaiting();
-    if (!self)
-        co_return;
-    if (!bridge->running && !bridge->online) {
-        const QJsonObject reply = QJsonDocument::fromJson(result.r.toUtf8()).object();
-        const int code = reply.value(QLatin1String("code")).toInt(-999);
-        BaseViewTool::instance()->onExceptionPrompt(
-            {{QStringLiteral("error"), tr("exceptionPrompt")},
-             {QStringLiteral("code"), code},
-             {QStringLiteral("msg"),
-              ErrorCode::getErrorMessage(code, reply.value(QLatin1String("msg")).toString())}});
-        co_return;
-    }
-    co_await onChangeNetWifiValue(context, values[0], values[1], values[2], values[3]);
 }
 
 QCoro::Task<> PageSettingWifiLogic::onChangeNetWifiValue(QPointer<QObject> context, qint64 up, qint64 down,

@@ -15,8 +15,8 @@ class DaemonBridge;
 // The network pane: speed limits (MB/s) and traffic caps (GB) of the node, each group behind
 // a switch; 0 in the configuration is no limit. An edited entry is checked against its bounds
 // 2 seconds after each change (the entry that had the focus last); Save checks all four, asks
-// for confirmation (or offers to start a stopped node first), writes the configuration and
-// restarts the node.
+// for confirmation, writes the configuration and restarts the node (starts it when it was
+// stopped).
 class PageSettingWifiLogic : public PageLogic<PageSettingWifiState> {
     Q_OBJECT
     QML_ELEMENT
@@ -72,7 +72,6 @@ private:
     // Shows the bound's tip of an entry out of bounds; the bound it passed, or nothing.
     std::optional<int> tipOutOfBounds(int which);
     void _resetSubmittingState() { _isSubmitting = false; }
-    QCoro::Task<> startThenSave(QPointer<QObject> context, std::array<qint64, 4> values);
 
     DaemonBridge *dBridge() const;
 

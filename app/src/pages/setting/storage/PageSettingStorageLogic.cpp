@@ -507,7 +507,17 @@ void PageSettingStorageLogic::_startAction(QString description, bool isRun, Next
 
 QCoro::Task<> PageSettingStorageLogic::_runAction(bool isRun, NextStep then) {
     QPointer<PageSettingStorageLogic> self(this);
-    DaemonBridge *b = bridge();
+    const bool reached = co_await nodeAction(bridge(), isRun);
+    if (!self || !reached)
+        co_return;
+    if (isRun)
+        co_await _handleDaemonStart();
+    if (self && _context && then)
+        co_await then();
+}
+
+QCoro::Task<bool> PageSettingStorageLogic::nodeAction(DaemonBridge *bridge, bool isRun) {
+    QPointer<DaemonBridge> b(bridge);
     GlobalService::instance().upDataLoadingWaiting(true);
     Indicators::instance()->showWaiting(isRun ? tr("waitStart") : tr("waitStop"));
     DaemonRunResult result;
@@ -521,21 +531,12 @@ QCoro::Task<> PageSettingStorageLogic::_runAction(bool isRun, NextStep then) {
     }
     Indicators::instance()->closesWaiting();
     GlobalService::instance().upDataLoadingWaiting(false);
-    if (!self)
-        co_return;
-    const bool up = b->running || b->online;
-    if (isRun) {
-        if (!up) {
-            _setHandleExceptionMsg(result.r);
-            co_return;
-        }
-        co_await _handleDaemonStart();
-    } else if (up) {
+    const bool up = b && (b->running || b->online);
+    if (up != isRun) {
         _setHandleExceptionMsg(result.r);
-        co_return;
+        co_return false;
     }
-    if (self && _context && then)
-        co_await then();
+    co_return true;
 }
 
 QCoro::Task<> PageSettingStorageLogic::_handleDaemonStart() {

@@ -89,12 +89,17 @@ public:
     // while the pane is shown.
     void _startAction(QString description, bool isRun, NextStep then);
     QCoro::Task<> _runAction(bool isRun, NextStep then);
+    // The sheet's Confirm: behind the waiting indicator ("Loading..." or "Pause..."), starts or
+    // stops the node through `bridge` and reads its flags; true when the node then runs (isRun)
+    // or no longer runs, otherwise the error sheet with the reply. The storage migration stops
+    // the node through it too.
+    static QCoro::Task<bool> nodeAction(DaemonBridge *bridge, bool isRun);
     QCoro::Task<> _handleDaemonStart();
     // The error sheet with the code and message of a start or stop reply.
-    void _setHandleExceptionMsg(const QString &reply);
+    static void _setHandleExceptionMsg(const QString &reply);
     void _showTip(const QString &message);
     void _showTipDialog(const QString &title, const QString &content);
-    void _onExceptionPrompt(int code, const QString &message);
+    static void _onExceptionPrompt(int code, const QString &message);
 
     // The upper bound of the size: 2048 when the free space alone exceeds it, otherwise free plus
     // used rounded by toFixedTwo.

@@ -4,12 +4,14 @@
 #include "bridge/DaemonBridge.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
-#include "kit/CustomToast.h"
+#include "kit/BaseViewTool.h"
 #include "kit/DialogActionRunHelper.h"
+#include "kit/DialogTipHelper.h"
 #include "kit/FileDialogPick.h"
 #include "kit/Indicators.h"
 #include "kit/KitClock.h"
 #include "pages/setting/storage/MigrationPaths.h"
+#include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/setting/storage/ProgressDialogWidget.h"
 #include "platform/FolderMoveUtils.h"
 #include "platform/FolderWalk.h"
@@ -218,7 +220,9 @@ bool StorageMigration::isPathWithinBasePath(const QString &path, const QString &
 
 void StorageMigration::showTip(const QString &text) {
     _lastTip = text;
-    CustomToast::instance()->showToast(text);
+    DialogTipHelper::instance()->show(
+        {{QStringLiteral("error"), tr("exceptionPrompt")}, {QStringLiteral("msg"), text}},
+        DialogTipHelper::Warning);
 }
 
 QCoro::Task<> StorageMigration::onChangePath(QPointer<QObject> context, QString currentPath) {
@@ -241,15 +245,15 @@ QCoro::Task<> StorageMigration::onChangePath(QPointer<QObject> context, QString 
 }
 
 QCoro::Task<> StorageMigration::stopThenSelect(QPointer<QObject> context, QString currentPath) {
-    QPointer<DaemonBridge> node(bridge());
-    if (node) {
-        try {
-            co_await node->stopDaemon();
-        } catch (const std::exception &error) {
-            qDebug().noquote() << "stopDaemon:" << error.what();
-        }
-    }
+    QPointer<StorageMigration> self(this);
+    // The storage pane's own stop: a node that still runs is shown with its error, and the
+    // folder is not asked for.
+    const bool stopped = co_await PageSettingStorageLogic::nodeAction(bridge(), false);
+    if (!self || !stopped)
+        co_return;
     co_await KitClock::sleep(500);
+    if (!self)
+        co_return;
     co_await selectAndMove(context, currentPath);
 }
 
@@ -482,12 +486,16 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
         co_return false;
     node->cfgs().setStoragePath(newPath);
     int code = -1;
+    QString failure;
     try {
         code = co_await node->writeDaemonCfgs();
         if (node)
             co_await node->loadDaemonConfig();
     } catch (const std::exception &error) {
         qDebug().noquote() << "writeDaemonCfgs:" << error.what();
+        failure = QString::fromUtf8(error.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("error");
         code = -1;
     }
     const bool switched =
@@ -495,8 +503,10 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
     if (!switched) {
         if (node && node->hasCfgs())
             node->cfgs().setStoragePath(oldPath);
-        Indicators::instance()->showMessage(tr("saveFailed"),
-                                            QStringLiteral("exit code ") + QString::number(code));
+        // As any settings pane tells a failed write: the error's text, or the engine's code.
+        Indicators::instance()->showMessage(
+            tr("saveFailed"),
+            failure.isEmpty() ? QStringLiteral("exit code ") + QString::number(code) : failure);
         co_return false;
     }
     reachStep(QStringLiteral("switched"));
@@ -536,6 +546,9 @@ void StorageMigration::onStatus(int status, QString oldPath, QString newPath) {
     case ProgressDialogWidget::Copied:
     case ProgressDialogWidget::Failed:
     case ProgressDialogWidget::Stopped:
+        // A copy the member stopped ends after its dialog closed: the next "Change" starts anew.
+        if (_dialog && _dialog->dialogId() == 0)
+            _dialog->deleteLater();
         return;
     case ProgressDialogWidget::Restart:
         detach(restartNode(), this, QStringLiteral("restart"));
@@ -578,8 +591,9 @@ QCoro::Task<> StorageMigration::restartNode() {
     if (!node)
         co_return;
     PageBaseLogic::DoneFn done = [self] {
-        Indicators::instance()->showMessage(tr("restartingOk"),
-                                            tr("selectStoragePath") + tr("dataMigration"));
+        BaseViewTool::instance()->showTipDialog(
+            {{QStringLiteral("title"), tr("restartingOk")},
+             {QStringLiteral("content"), tr("selectStoragePath") + tr("dataMigration")}});
         if (self)
             emit self->storagePathChanged();
     };
