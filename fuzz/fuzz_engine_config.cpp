@@ -27,6 +27,19 @@ std::string readAll(const fs::path &file) {
     return out.str();
 }
 
+// The integers of a document in plain decimal: how a number is spelled is not its value.
+void plainIntegers(toml::node &node) {
+    if (toml::table *table = node.as_table()) {
+        for (auto &&[key, child] : *table)
+            plainIntegers(child);
+    } else if (toml::array *array = node.as_array()) {
+        for (toml::node &child : *array)
+            plainIntegers(child);
+    } else if (toml::value<int64_t> *integer = node.as_integer()) {
+        integer->flags(toml::value_flags::none);
+    }
+}
+
 bool sameExceptToken(const nodecore::NodeConfig &a, const nodecore::NodeConfig &b) {
     return a.locatorURL == b.locatorURL && a.storagePath == b.storagePath && a.storageGB == b.storageGB &&
            a.bandwidthUp == b.bandwidthUp && a.bandwidthDown == b.bandwidthDown &&
@@ -88,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             expected.insert("Basic", toml::table{});
         expected["Basic"].as_table()->insert_or_assign("Token", token);
         // Compared as written: toml++ compares floats by value, and NaN differs from itself.
+        plainIntegers(expected);
+        plainIntegers(after);
         std::ostringstream a, b;
         a << expected;
         b << after;

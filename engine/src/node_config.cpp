@@ -9,6 +9,7 @@
 #include <toml++/toml.h>
 
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -115,6 +116,82 @@ std::string rendered(const toml::table &t) {
     return out.str();
 }
 
+// Byte offset of a 1-based line and codepoint column of `text`; npos when it is not there.
+size_t offsetOf(const std::string &text, const toml::source_position &at) {
+    size_t offset = 0;
+    for (toml::source_index line = 1; line < at.line; ++line) {
+        offset = text.find('\n', offset);
+        if (offset == std::string::npos)
+            return std::string::npos;
+        ++offset;
+    }
+    for (toml::source_index column = 1; column < at.column; ++column) {
+        if (offset >= text.size() || text[offset] == '\n')
+            return std::string::npos;
+        ++offset;
+        while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+            ++offset;
+    }
+    return offset;
+}
+
+// The numbers, dates and times of a whole document rewritten, spelled as the member wrote them
+// (0x1F, 0o755, 0b1010, +0, -0, 1_000, 1e3): the writer knows only some of these notations.
+// Each such value is swapped for a placeholder text, and the placeholder written is replaced by
+// the value's own spelling from `text`.
+class Spellings {
+public:
+    explicit Spellings(const std::string &text) : _text(text) {
+        while (text.find(_mark) != std::string::npos)
+            _mark += '~';
+    }
+
+    void keepIn(toml::node &node) {
+        if (toml::table *table = node.as_table()) {
+            for (auto &&[key, child] : *table) {
+                if (auto mark = placeholderFor(child))
+                    table->insert_or_assign(key, *mark);
+                else
+                    keepIn(child);
+            }
+        } else if (toml::array *array = node.as_array()) {
+            for (auto it = array->begin(); it != array->end(); ++it) {
+                if (auto mark = placeholderFor(*it))
+                    it = array->replace(it, *mark);
+                else
+                    keepIn(*it);
+            }
+        }
+    }
+
+    std::string written(std::string out) const {
+        for (size_t i = 0; i < _spellings.size(); ++i) {
+            const std::string quoted = "\"" + _mark + std::to_string(i) + _mark + "\"";
+            const size_t at = out.find(quoted);
+            if (at != std::string::npos)
+                out.replace(at, quoted.size(), _spellings[i]);
+        }
+        return out;
+    }
+
+private:
+    std::optional<std::string> placeholderFor(const toml::node &node) {
+        if (!node.is_number() && !node.is_date() && !node.is_time() && !node.is_date_time())
+            return std::nullopt;
+        const toml::source_region &where = node.source();
+        const size_t begin = offsetOf(_text, where.begin);
+        const size_t end = offsetOf(_text, where.end);
+        if (begin == std::string::npos || end == std::string::npos || end <= begin)
+            return std::nullopt;
+        _spellings.push_back(_text.substr(begin, end - begin));
+        return _mark + std::to_string(_spellings.size() - 1) + _mark;
+    }
+
+    const std::string &_text;
+    std::string _mark = "~n~";
+    std::vector<std::string> _spellings;
+};
+
 // Whether two documents hold the same values, compared as written (a NaN equals itself here).
 bool sameValues(const toml::table &a, const toml::table &b) {
     return rendered(a) == rendered(b);
@@ -183,12 +260,19 @@ Outcome writeToken(const fs::path &repo, const std::string &token) {
     if (!sound(edited, before)) {
         // An unusual layout (a dotted key, an inline table): rewrite the parsed document,
         // which keeps every value though not the comments.
-        toml::table merged = before;
-        merged.insert_or_assign("Basic",
-                                merged["Basic"].is_table() ? *merged["Basic"].as_table() : toml::table{});
+        // The parsed nodes themselves are moved (a copy would lose where each value was written).
+        toml::table merged = std::move(before);
+        if (!merged["Basic"].is_table())
+            merged.insert_or_assign("Basic", toml::table{});
         merged["Basic"].as_table()->insert_or_assign("Token", token);
-        edited = rendered(merged) + "\n";
-        if (!sound(edited, merged))
+        toml::table expected = toml::parse(text);
+        if (!expected["Basic"].is_table())
+            expected.insert_or_assign("Basic", toml::table{});
+        expected["Basic"].as_table()->insert_or_assign("Token", token);
+        Spellings spellings(text);
+        spellings.keepIn(merged);
+        edited = spellings.written(rendered(merged)) + "\n";
+        if (!sound(edited, expected))
             return {ConfigInvalid, "config.toml holds values that cannot be written back unchanged"};
     }
     const std::string why = writeFileAtomically(file, edited);

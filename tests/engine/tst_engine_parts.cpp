@@ -56,6 +56,8 @@ private slots:
     void tokenIsBase64OfIds();
     void writeTokenKeepsEverythingElse_data();
     void writeTokenKeepsEverythingElse();
+    void rewrittenDocumentKeepsNotation_data();
+    void rewrittenDocumentKeepsNotation();
     void configLoadReadsLimits();
     void storeNeverGoesBeyondCapacity();
     void storeCountsWhatIsThereAndDropsPartials();
@@ -131,6 +133,43 @@ void TestEngineParts::writeTokenKeepsEverythingElse() {
     // Nothing else is left in the folder.
     QCOMPARE(QDir(QString::fromStdString(repo.string())).entryList(QDir::Files | QDir::Hidden),
              QStringList{"config.toml"});
+}
+
+// A layout the line edit cannot follow (a dotted key) makes the engine write the whole
+// document again: each number, date and time keeps the notation the member wrote it in.
+void TestEngineParts::rewrittenDocumentKeepsNotation_data() {
+    QTest::addColumn<QString>("written");
+    QTest::newRow("hexadecimal") << QString("0x1F");
+    QTest::newRow("hexadecimal, lower case") << QString("0xdead_beef");
+    QTest::newRow("octal") << QString("0o755");
+    QTest::newRow("binary") << QString("0b1010");
+    QTest::newRow("plus zero") << QString("+0");
+    QTest::newRow("minus zero") << QString("-0");
+    QTest::newRow("plus sign") << QString("+42");
+    QTest::newRow("in an array") << QString("[0x10, 0o7, 0b1, -0]");
+    QTest::newRow("in an inline table") << QString("{ mask = 0xFF, mode = 0o644 }");
+    QTest::newRow("float with an exponent") << QString("+1e3");
+    QTest::newRow("local date and time") << QString("1979-05-27 07:32:00");
+}
+
+void TestEngineParts::rewrittenDocumentKeepsNotation() {
+    QFETCH(QString, written);
+    const fs::path repo = fs::path(_dir.path().toStdString()) / "notation" / QTest::currentDataTag();
+    fs::create_directories(repo);
+    const std::string before = "Basic.Token = \"old\"\n[Extra]\nValue = " + written.toStdString() + "\n";
+    writeText(repo / "config.toml", before);
+
+    QVERIFY(writeToken(repo, "dG9rZW4=").ok());
+    const std::string after = readText(repo / "config.toml");
+    QVERIFY2(after.find("[Basic]\nToken = \"dG9rZW4=\"") != std::string::npos, after.c_str());
+    // The same values, and the member's own digits: only the spaces a writer chooses may differ.
+    QVERIFY(toml::parse(after)["Extra"] == toml::parse(before)["Extra"]);
+    QString line;
+    for (const QString &l : QString::fromStdString(after).split('\n'))
+        if (l.startsWith("Value"))
+            line = l;
+    const auto digits = [](QString text) { return text.remove(' ').remove('_').toLower(); };
+    QCOMPARE(digits(line), digits("Value = " + written));
 }
 
 void TestEngineParts::configLoadReadsLimits() {

@@ -393,13 +393,13 @@ void TestHomePage::repeatedPressesRunOneAction() {
     QmlTree::click(button);
     cardState()->_onAction(StateNodeStatusCard::Start);
     cardState()->_onAction(StateNodeStatusCard::Stop);
-    QTest::qWait(50);
-    QCOMPARE(scripted.engine.count("startDaemon"), 1);
-    QCOMPARE(scripted.engine.count("stopDaemon"), 0);
     QCOMPARE(DialogHost::instance()->count(), 1);
 
+    // The action ends after the indicator has gone (its last step stores that the member is
+    // earning): the next press is taken only from then on, however long that step takes.
     scripted.engine.hold(false);
-    QTRY_VERIFY(!GlobalService::instance().loadingWaiting());
+    QTRY_VERIFY(!cardState()->actionRunning());
+    QVERIFY(!GlobalService::instance().loadingWaiting());
     QTRY_VERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
     QCOMPARE(scripted.engine.count("startDaemon"), 1);
     QCOMPARE(scripted.engine.count("stopDaemon"), 0);
@@ -413,7 +413,9 @@ void TestHomePage::repeatedPressesRunOneAction() {
     QmlTree::click(button);
     QTRY_COMPARE(scripted.engine.count("stopDaemon"), 1);
     QTRY_COMPARE(QmlTree::text(root, "startButtonText"), QStringLiteral("Start Earning"));
-    QTRY_VERIFY(!GlobalService::instance().loadingWaiting());
+    QTRY_VERIFY(!cardState()->actionRunning());
+    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QCOMPARE(scripted.engine.count("startDaemon"), 1);
 }
 
 void TestHomePage::edgeStateLearnsTheNodeId() {

@@ -1,8 +1,10 @@
 // The language controller: the stored language at start, switching (stored, retranslated,
 // the tray rebuilt), and the one-start preset "userlanguage.txt".
+#include "core/AssetPaths.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
 #include "services/MemoryLocaleStore.h"
+#include "startup/AppFonts.h"
 #include "startup/LaunchAfterCommand.h"
 #include "startup/StateMyApp.h"
 
@@ -11,6 +13,11 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -197,6 +204,50 @@ private slots:
         QVERIFY2(logged.first().startsWith(QStringLiteral("LaunchAfterCommand:：\nuserlanguage.init error:")),
                  qPrintable(logged.first()));
         QCOMPARE(controller.locale(), 1);
+    }
+
+    // Each emoji of the texts (both languages) is drawn in colour with the application's fonts, not
+    // as an empty box or a black-and-white outline.
+    void emojiOfTheTextsAreDrawnInColour_data() {
+        QTest::addColumn<QString>("emoji");
+        for (const QString &table : {QStringLiteral("en_US"), QStringLiteral("zh_CN")}) {
+            QFile file(AssetPaths::asset(QStringLiteral("i18n/%1.json").arg(table)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonObject texts = QJsonDocument::fromJson(file.readAll()).object();
+            QVERIFY(!texts.isEmpty());
+            for (auto it = texts.begin(); it != texts.end(); ++it) {
+                for (const char32_t c : it.value().toString().toUcs4()) {
+                    // Pictographs and emoticons (U+1F000 on); the plain arrows and shapes of the
+                    // texts are drawn by the text faces.
+                    if (c >= 0x1F000 && c <= 0x1FAFF)
+                        QTest::addRow("%s %s U+%X", qPrintable(table), qPrintable(it.key()), unsigned(c))
+                            << QString::fromUcs4(&c, 1);
+                }
+            }
+        }
+    }
+    void emojiOfTheTextsAreDrawnInColour() {
+        QFETCH(QString, emoji);
+        static const bool installed = AppFonts::install() > 0;
+        QVERIFY(installed);
+        QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(32);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(picture.rect(), Qt::AlignCenter, emoji);
+        painter.end();
+        // A white pen on black gives only greys unless the face brings its own colours.
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                coloured +=
+                    qAbs(pixel.red() - pixel.green()) > 40 || qAbs(pixel.green() - pixel.blue()) > 40 ? 1 : 0;
+            }
+        QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
     }
 
     // The app-wide controller is set once; the tray menu follows every change of language.

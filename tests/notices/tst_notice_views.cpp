@@ -135,8 +135,9 @@ private slots:
         _devnet.stop();
     }
 
-    // The first notice decides: a text (also when "is_text" is missing or not false) is a line
-    // in the cards' colours, false is a picture; an empty list shows nothing at all.
+    // The first notice decides: a text (also when "is_text" is missing or not false) is a bright
+    // green strip with black text, false is a picture, both 110 px high; an empty list shows
+    // nothing at all.
     void stripShowsTheFirstNotice_data() {
         QTest::addColumn<QJsonArray>("notices");
         QTest::addColumn<QString>("shows"); // "text", "picture" or ""
@@ -159,8 +160,15 @@ private slots:
         QCOMPARE(widget->height() > 0, !shows.isEmpty());
         QCOMPARE(QmlTree::shown(QmlTree::find(root.get(), "noticeText")), shows == "text");
         QCOMPARE(QmlTree::shown(QmlTree::find(root.get(), "noticePicture")), shows == "picture");
-        if (shows == "text")
+        if (!shows.isEmpty())
+            QCOMPARE(widget->height(), 110.0);
+        if (shows == "text") {
             QVERIFY(QmlTree::texts(root.get()).join('|').contains("Short notice"));
+            QCOMPARE(QmlTree::find(root.get(), "noticeText")->property("color").value<QColor>(),
+                     QColor(0x52, 0xFF, 0x38));
+            QCOMPARE(QmlTree::find(root.get(), "noticeScroll")->property("color").value<QColor>(),
+                     QColor(Qt::black));
+        }
         if (shows == "picture") // the picture arrives from the network and replaces the stand-in
             QTRY_VERIFY(QmlTree::shown(QmlTree::find(root.get(), "remoteImage")));
     }

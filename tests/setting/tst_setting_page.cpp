@@ -156,6 +156,12 @@ void TestSettingPage::aboutChecksElevenTimes() {
     QVERIFY2(texts.contains(QStringLiteral("It is already the latest version")),
              qPrintable(texts.join(" | ")));
     QVERIFY(!QmlTree::shown(QmlTree::find(root.get(), QStringLiteral("closeIcon"))));
+    // The view in its page form: 720 high, centred on the pane.
+    QQuickItem *view = QmlTree::find(root.get(), QStringLiteral("UpdateAppWidget"));
+    QQuickItem *pane = QmlTree::find(root.get(), QStringLiteral("SettingAbout"));
+    QCOMPARE(view->height(), 720.0);
+    const QPointF centre = view->mapToItem(pane, QPointF(view->width() / 2, view->height() / 2));
+    QVERIFY(qAbs(centre.x() - pane->width() / 2) <= 1 && qAbs(centre.y() - pane->height() / 2) <= 1);
 
     // A newer version appears: one of the later checks turns the view to the update.
     QCOMPARE(_devnet.control(QStringLiteral("/control/release"), {{"version", "1.4.0"}})["code"].toInt(), 0);

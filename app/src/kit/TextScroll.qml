@@ -10,6 +10,8 @@ Item {
     property real velocity: 30
     property color color: BaseStyleMixin.black
     property real fontSize: BaseStyleMixin.fontBody
+    // Pixels per step of the scroll.
+    readonly property int step: 2
 
     implicitHeight: label.implicitHeight
     clip: true
@@ -47,9 +49,10 @@ Item {
         }
     }
 
-    // One run of the scroll, one whole pixel per step (30 steps a second at 30 px/s): the text
+    // One run of the scroll, two whole pixels per step (15 steps a second at 30 px/s): the text
     // lands on whole pixels anyway, and a frame is drawn only when it moved, not at every frame
-    // of the display.
+    // of the display; each frame costs the window a repaint, so the text moves in steps the eye
+    // still reads as a glide rather than at the display's rate.
     Timer {
         id: run
 
@@ -67,10 +70,10 @@ Item {
             start()
         }
 
-        interval: Math.max(16, Math.round(1000 / Math.max(1, scroller.velocity)))
+        interval: Math.max(16, Math.round(1000 * scroller.step / Math.max(1, scroller.velocity)))
         repeat: true
         onTriggered: {
-            flick.contentX = Math.min(to, flick.contentX + 1)
+            flick.contentX = Math.min(to, flick.contentX + scroller.step)
             if (flick.contentX >= to) {
                 stop()
                 finished()

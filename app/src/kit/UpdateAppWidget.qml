@@ -5,8 +5,10 @@ import Halvo.Kit
 // The version and update view, 400 wide: the logo, the running version, one button (green
 // "Update to the latest version V…" with a newer version, grey "It is already the latest
 // version" without), the link to the download page with a newer version, and a close icon in
-// the dialog forms. `fixedHeight` 0 makes it as high as its content. Presses are reported as
-// `act("update" | "link" | "close")`; what they do is decided by its owner.
+// the dialog forms. `fixedHeight` 0 makes it as high as its content; with a fixed height the
+// content sits in the middle, moved by `contentOffset` (up when negative) where the owner places
+// something under it. Presses are reported as `act("update" | "link" | "close")`; what they do
+// is decided by its owner.
 Item {
     id: view
     objectName: "UpdateAppWidget"
@@ -16,11 +18,14 @@ Item {
     property bool hasNewVersion: false
     property bool showClose: false
     property int fixedHeight: 0
+    property real contentOffset: 0
 
     signal act(string action)
 
     readonly property real contentHeight: column.implicitHeight + 2 * padding
     readonly property real padding: 40
+    // The bottom of the content (its last line), in the view's own coordinates.
+    readonly property real contentBottom: column.y + column.height
 
     implicitWidth: 400
     implicitHeight: fixedHeight > 0 ? fixedHeight : contentHeight
@@ -28,6 +33,7 @@ Item {
     ColumnLayout {
         id: column
         anchors.centerIn: parent
+        anchors.verticalCenterOffset: view.contentOffset
         width: 320
         spacing: 0
 

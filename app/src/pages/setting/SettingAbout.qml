@@ -3,10 +3,10 @@ import Halvo.Kit
 import Halvo.Services
 import Halvo.Setting
 
-// The about pane: the version and update view in its page form (no close icon), and under it
-// the desktop rows (start at login, resume earning, notifications), centred; a newer version
-// found by one of its checks turns its button green. A line at the bottom credits the
-// interface's typeface.
+// The about pane: the version and update view in its page form (no close icon), 720 high and
+// centred, and under its content the desktop rows (start at login, resume earning,
+// notifications); a newer version found by one of its checks turns its button green. A line at
+// the bottom credits the interface's typeface.
 Item {
     id: pane
     objectName: "SettingAbout"
@@ -20,33 +20,32 @@ Item {
         objectName: "updateState"
     }
 
-    // The version view with its content's height, and the desktop rows under it, centred
-    // together in the pane.
-    Column {
-        id: stack
+    // The version view in its page form, as high as the pane (720) and centred on it; its content
+    // moves up so that the content and the desktop rows under it are centred together.
+    readonly property real rowsGap: 48
+
+    UpdateAppWidget {
+        id: view
+        anchors.centerIn: parent
+        width: 400
+        fixedHeight: 720
+        contentOffset: -(rows.height + pane.rowsGap) / 2 - 12
+        showClose: false
+        hasNewVersion: about.hasNewVersion
+        versionName: AppInfoManager.versionName
+        newVersion: AppInfoManager.newVersion
+        onAct: action => update.act(action)
+    }
+
+    SettingDesktopRows {
+        id: rows
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.verticalCenterOffset: -12
-        spacing: 8
-
-        UpdateAppWidget {
-            id: view
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 400
-            fixedHeight: 0
-            showClose: false
-            hasNewVersion: about.hasNewVersion
-            versionName: AppInfoManager.versionName
-            newVersion: AppInfoManager.newVersion
-            onAct: action => update.act(action)
-        }
-
-        SettingDesktopRows {
-            width: 520
-        }
+        y: view.y + view.contentBottom + pane.rowsGap
+        width: 520
     }
 
     Text {
+        id: credit
         objectName: "fontCredit"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

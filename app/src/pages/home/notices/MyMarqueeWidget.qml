@@ -2,10 +2,10 @@ import QtQuick
 import Halvo.Kit
 import Halvo.Home
 
-// The dashboard's notice strip: the first notice, as a picture or as a slim line in the cards'
-// colours whose text scrolls at 30 px/s beside a small notice icon; nothing until a notice reply
-// has arrived or while the list is empty. Nothing moves while the strip or the window is hidden.
-// A click opens the notice's link.
+// The dashboard's notice strip, 110 px high: the first notice, as a picture with rounded corners
+// or as a bright green strip whose black text scrolls at 30 px/s beside a small notice icon;
+// nothing until a notice reply has arrived or while the list is empty. Nothing moves while the
+// strip or the window is hidden. A click opens the notice's link.
 Item {
     id: strip
     objectName: "MyMarqueeWidget"
@@ -16,11 +16,10 @@ Item {
     readonly property bool fitsLine: measure.implicitWidth <= 850
     // On screen: shown, in a window that is shown (the tray's hide keeps items "visible").
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
-    readonly property int lineHeight: 40
+    readonly property int stripHeight: 110
 
     width: parent ? parent.width : 0
-    // A picture keeps the 8:1 shape of the network's notice art, within sensible bounds.
-    height: notice === null ? 0 : isText ? lineHeight : Math.max(72, Math.min(110, Math.round(width / 8)))
+    height: notice === null ? 0 : stripHeight
     visible: notice !== null
 
     Text {
@@ -43,12 +42,10 @@ Item {
         objectName: "noticeText"
         anchors.fill: parent
         radius: BaseStyleMixin.cardRadius
-        color: BaseStyleMixin.card
-        border.color: BaseStyleMixin.cardBorder
-        border.width: 1
+        color: BaseStyleMixin.accent
         visible: strip.isText
 
-        // The notice icon: a small bell in the accent green.
+        // The notice icon: a small bell in the text's black.
         Item {
             id: icon
             objectName: "noticeIcon"
@@ -62,10 +59,10 @@ Item {
                 radius: 5
                 color: BaseStyleMixin.transparent
                 border.width: 1.5
-                border.color: BaseStyleMixin.accent
+                border.color: BaseStyleMixin.black
             }
-            Rectangle { x: 0; y: 11; width: 14; height: 1.5; radius: 0.75; color: BaseStyleMixin.accent }
-            Rectangle { x: 5.5; y: 13.5; width: 3; height: 2.5; radius: 1.25; color: BaseStyleMixin.accent }
+            Rectangle { x: 0; y: 11; width: 14; height: 1.5; radius: 0.75; color: BaseStyleMixin.black }
+            Rectangle { x: 5.5; y: 13.5; width: 3; height: 2.5; radius: 1.25; color: BaseStyleMixin.black }
         }
 
         // The lane the text moves in, between the icon and the strip's right edge.
@@ -86,7 +83,7 @@ Item {
                 width: Math.min(850, parent.width)
                 desc: strip.fitsLine ? measure.text : ""
                 velocity: 30
-                color: BaseStyleMixin.textPrimary
+                color: BaseStyleMixin.black
             }
 
             // Too wide for one line: a marquee across the strip, only while it is on screen.
@@ -96,18 +93,19 @@ Item {
                 visible: !strip.fitsLine
                 anchors.verticalCenter: parent.verticalCenter
                 text: visible ? measure.text : ""
-                color: BaseStyleMixin.textPrimary
+                color: BaseStyleMixin.black
                 font: measure.font
                 textFormat: Text.PlainText
                 x: lane.width // the marquee enters from the right
 
-                // One whole pixel a step, 30 steps a second (30 px/s): a frame only when it moved.
+                // Two whole pixels a step, 15 steps a second (30 px/s), as the scroll moves: a frame
+                // only when it moved.
                 Timer {
                     objectName: "marqueeRun"
-                    interval: 33
+                    interval: 67
                     repeat: true
                     running: marquee.visible && strip.onScreen
-                    onTriggered: marquee.x = marquee.x <= -marquee.implicitWidth ? lane.width : marquee.x - 1
+                    onTriggered: marquee.x = marquee.x <= -marquee.implicitWidth ? lane.width : marquee.x - 2
                 }
             }
         }
