@@ -74,6 +74,7 @@ std::optional<Fault> Fault::fromJson(const json &j, std::string &error) {
     try {
         f.path = j.value("path", "");
         f.method = j.value("method", "");
+        f.param = j.value("param", "");
         f.count = j.value("count", 0);
         f.kind = j.value("kind", "reply");
         f.status = j.value("status", 200);
@@ -108,6 +109,7 @@ json Fault::toJson() const {
     return json{{"id", id},
                 {"path", path},
                 {"method", method},
+                {"param", param},
                 {"count", count},
                 {"kind", kind},
                 {"status", status},
@@ -142,13 +144,20 @@ json Faults::list() const {
     return out;
 }
 
-std::optional<Fault> Faults::take(const std::string &path, const std::string &method) {
+std::optional<Fault> Faults::take(const httplib::Request &req) {
     std::lock_guard lock(_mutex);
     for (auto it = _rules.rbegin(); it != _rules.rend(); ++it) {
-        if (!pathMatches(it->path, path))
+        if (!pathMatches(it->path, req.path))
             continue;
-        if (!it->method.empty() && it->method != method)
+        if (!it->method.empty() && it->method != req.method)
             continue;
+        if (!it->param.empty()) {
+            const size_t eq = it->param.find('=');
+            const std::string name = it->param.substr(0, eq);
+            if (!req.has_param(name) ||
+                (eq != std::string::npos && req.get_param_value(name) != it->param.substr(eq + 1)))
+                continue;
+        }
         Fault f = *it;
         if (it->count > 0 && --it->count == 0)
             _rules.erase(std::next(it).base());
@@ -180,7 +189,7 @@ void Faults::install(httplib::Server &server) {
             }
         }
         if (!fault)
-            fault = take(req.path, req.method);
+            fault = take(req);
         if (!fault)
             return httplib::Server::HandlerResponse::Unhandled;
         if (fault->kind != "hang" && fault->kind != "throttle" && fault->delayMs > 0)

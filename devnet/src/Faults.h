@@ -15,6 +15,7 @@ struct Fault {
     int id = 0;
     std::string path; // request path without query; "*" = every path outside /control
     std::string method;
+    std::string param;          // "name=value": only requests whose query holds that parameter; "" = any
     int count = 0;              // requests left; 0 = until cleared
     std::string kind = "reply"; // reply, drop, hang, huge, passthrough, throttle, corrupt
     int status = 200;
@@ -55,7 +56,7 @@ public:
                   const std::string &spillPart = {}, const Spill &spill = {});
 
 private:
-    std::optional<Fault> take(const std::string &path, const std::string &method);
+    std::optional<Fault> take(const httplib::Request &req);
     bool apply(const Fault &fault, httplib::Response &res);
     void shape(const Fault &fault, httplib::Response &res, std::string contentType);
     void shapeStreamed(const Fault &fault, httplib::Response &res, const std::string &type);

@@ -548,27 +548,23 @@ void TestHttpClient::activityAndLocation() {
 }
 
 void TestHttpClient::locationWithOnlyEnglish() {
-    // One of the two lookups fails; the other keeps its own slot. The Chinese one is sent first,
-    // so it normally meets the one-shot fault.
-    bool cnFailed = false;
-    for (int attempt = 0; attempt < 5 && !cnFailed; ++attempt) {
+    // One of the two lookups fails; the other keeps its own slot, whichever answers first.
+    for (const char *failing : {"cn", "en"}) {
         _devnet.clearFaults();
-        QVERIFY(_devnet.fault(
-            {{"path", "/location/api/v2/location"}, {"status", 500}, {"body", "x"}, {"count", 1}}));
+        QVERIFY(_devnet.fault({{"path", "/location/api/v2/location"},
+                               {"param", QStringLiteral("lang=") + QLatin1String(failing)},
+                               {"status", 500},
+                               {"body", "x"}}));
         const auto location = QCoro::waitFor(HTTPService::instance().getLocation());
         QVERIFY(location.has_value());
-        const QJsonValue cn = location->value("cn");
-        const QJsonValue en = location->value("en");
-        QVERIFY(cn.isNull() != en.isNull());
-        if (cn.isNull()) {
-            cnFailed = true;
-            QCOMPARE(en.toObject().value("ip").toString(), QStringLiteral("198.51.100.23"));
-            QVERIFY(!hasCjk(en.toObject().value("country").toString()));
-        } else {
-            QVERIFY(hasCjk(cn.toObject().value("country").toString()));
-        }
+        const bool cnFails = qstrcmp(failing, "cn") == 0;
+        const QJsonValue kept = location->value(cnFails ? "en" : "cn");
+        QVERIFY(location->value(failing).isNull());
+        QVERIFY(kept.isObject());
+        QCOMPARE(kept.toObject().value("ip").toString(), QStringLiteral("198.51.100.23"));
+        QCOMPARE(hasCjk(kept.toObject().value("country").toString()), !cnFails);
     }
-    QVERIFY(cnFailed);
+    _devnet.clearFaults();
     // Both failing still gives the map, with two nulls.
     QVERIFY(_devnet.fault({{"path", "/location/api/v2/location"}, {"status", 500}, {"body", "x"}}));
     QCOMPARE(QCoro::waitFor(HTTPService::instance().getLocation()),
