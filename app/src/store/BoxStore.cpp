@@ -117,11 +117,12 @@ BoxStore::BoxStore(QString folder)
 
 BoxStore::~BoxStore() {
     if (_open) {
+        // A blocking call on the store's own thread, not a future's wait: a store that ends with
+        // the program (a static) outlives the application's thread pool, which a future's wait
+        // would reach into.
         const QString connection = _connection;
-        _onThread<bool>([connection] {
-            closeDatabase(connection);
-            return true;
-        }).waitForFinished();
+        QMetaObject::invokeMethod(
+            _worker, [connection] { closeDatabase(connection); }, Qt::BlockingQueuedConnection);
     }
     _thread->quit();
     _thread->wait();
