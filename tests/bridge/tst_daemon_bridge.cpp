@@ -80,6 +80,8 @@ private slots:
     void stateReplies();
     void unreadableRepliesFailTheCaller();
     void replyCodesWhereTheResultIsFixed();
+    void decodeReplies_data();
+    void decodeReplies();
 
     void initPollsAndSkipsWhileChecking();
     void initSendsConfigOnlyWithoutNodeId_data();
@@ -130,9 +132,8 @@ void TestDaemonBridge::startVerification() {
 
     const DaemonRunResult result = runTask(f.bridge.startDaemon());
     QCOMPARE(result.verified, verified);
-    // "r" is the last reply to the order, a failed one included.
-    QCOMPARE(result.r, startReplies.last());
-    QCOMPARE(result.toMap().value("bool").toBool(), verified);
+    // The reply is the last one to the order, a failed one included.
+    QCOMPARE(result.reply.text, startReplies.last());
     QCOMPARE(f.engine.count("startDaemon"), startReplies.size());
     QCOMPARE(f.engine.count("state"), stateCalls);
     QCOMPARE(f.hook.ipErrors, ipError.isEmpty() ? QStringList() : QStringList{ipError});
@@ -183,7 +184,7 @@ void TestDaemonBridge::stopVerification() {
     f.engine.setDefault("state", stateReply);
     const DaemonRunResult result = runTask(f.bridge.stopDaemon());
     QCOMPARE(result.verified, verified);
-    QCOMPARE(result.r, stopReplies.last());
+    QCOMPARE(result.reply.text, stopReplies.last());
     QCOMPARE(f.engine.count("stopDaemon"), stopReplies.size());
     QCOMPARE(f.engine.count("state"), stateCalls);
 }
@@ -195,7 +196,7 @@ void TestDaemonBridge::stopThatStaysOnlineGivesUpAfterFiveChecks() {
     f.engine.setDefault("state", ScriptedEngine::state(true, true));
     const DaemonRunResult result = runTask(f.bridge.stopDaemon());
     QVERIFY(!result.verified);
-    QCOMPARE(result.r, ScriptedEngine::ok());
+    QCOMPARE(result.reply.text, ScriptedEngine::ok());
     QCOMPARE(f.engine.count("stopDaemon"), 1);
     QCOMPARE(f.engine.count("state"), 5);
     QVERIFY(f.bridge.online);
@@ -373,6 +374,48 @@ void TestDaemonBridge::replyCodesWhereTheResultIsFixed() {
     // "sign" hands back the reply text untouched.
     f.engine.push("sign", QStringLiteral("raw reply"));
     QCOMPARE(runTask(f.bridge.sign(QStringLiteral("h"))), QStringLiteral("raw reply"));
+}
+
+void TestDaemonBridge::decodeReplies_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("data");
+
+    const QString unreadable = QStringLiteral("unreadable");
+    QTest::newRow("success with data") << ScriptedEngine::ok(QStringLiteral(R"({"a":1})")) << true << 0
+                                       << QStringLiteral("success") << QStringLiteral(R"({"a":1})");
+    QTest::newRow("failure code") << ScriptedEngine::fail(-980, QStringLiteral("daemon already started"))
+                                  << true << -980 << QStringLiteral("daemon already started") << QString();
+    QTest::newRow("data not JSON") << ScriptedEngine::ok(QStringLiteral("nope")) << true << 0
+                                   << QStringLiteral("success") << QStringLiteral("nope");
+    QTest::newRow("data given in place")
+        << QStringLiteral(R"({"code":0,"msg":"m","data":{"b":[1,2]}})") << true << 0 << QStringLiteral("m")
+        << QStringLiteral(R"({"b":[1,2]})");
+    QTest::newRow("no data") << QStringLiteral(R"({"code":-982})") << true << -982 << QString() << QString();
+    // Whatever is not an object with a numeric code is the channel's "unreadable", its text the message.
+    for (const QString &text :
+         {QStringLiteral("<html>"), QString(), QStringLiteral("[0]"), QStringLiteral(R"({"msg":"no code"})"),
+          QStringLiteral(R"({"code":"0","msg":""})"), QStringLiteral(R"({"code":0,"msg":"cut)")})
+        QTest::newRow(qPrintable(unreadable + QLatin1Char(' ') + text))
+            << text << false << -996 << text << QString();
+}
+
+void TestDaemonBridge::decodeReplies() {
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(int, code);
+    QFETCH(QString, msg);
+    QFETCH(QString, data);
+
+    const EngineReply reply = EngineReply::decode(text);
+    QCOMPARE(reply.readable, readable);
+    QCOMPARE(reply.code, code);
+    QCOMPARE(reply.msg, msg);
+    QCOMPARE(reply.data, data);
+    QCOMPARE(reply.text, text);
+    QCOMPARE(reply.ok(), readable && code == 0);
 }
 
 void TestDaemonBridge::initPollsAndSkipsWhileChecking() {

@@ -126,8 +126,8 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     bridge.addListener("edgeState", "test", [&] { ++notified; });
 
     const DaemonRunResult started = runTask(bridge.startDaemon());
-    QVERIFY2(started.verified, qPrintable(started.r));
-    QVERIFY(started.r.contains(QStringLiteral("\"code\":0")));
+    QVERIFY2(started.verified, qPrintable(started.reply.text));
+    QVERIFY(started.reply.ok());
     QVERIFY(bridge.running);
     QVERIFY(bridge.online);
     QVERIFY(notified >= 1);
@@ -138,7 +138,7 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     QCOMPARE(runTask(bridge.restart()).value("code").toInt(), 0);
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
     QVERIFY(!bridge.online);
     QVERIFY(!bridge.running);
 

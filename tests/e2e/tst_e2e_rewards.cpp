@@ -74,7 +74,7 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
     QTRY_VERIFY_WITH_TIMEOUT(!bridge.isChecking(), 20000);
 
     const DaemonRunResult started = runTask(bridge.startDaemon());
-    QVERIFY2(started.verified, qPrintable(started.r));
+    QVERIFY2(started.verified, qPrintable(started.reply.text));
     QVERIFY(bridge.running);
     QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 30000);
 
@@ -115,7 +115,7 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
 
     // The node stops; offline, today's reward no longer grows between polls.
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
     QVERIFY(!bridge.running);
     QVERIFY(!bridge.online);
     const double afterStop = poller->minerInfo.todayIncome;

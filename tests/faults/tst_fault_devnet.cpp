@@ -47,7 +47,7 @@ void TestFaultDevnet::nodeReconnectsAfterTheNetworkReturns() {
     bridge.setStatePollInterval(std::chrono::milliseconds(300));
     QTRY_VERIFY_WITH_TIMEOUT(!bridge.isChecking(), 20000);
     const DaemonRunResult started = runTask(bridge.startDaemon());
-    QVERIFY2(started.verified, qPrintable(started.r));
+    QVERIFY2(started.verified, qPrintable(started.reply.text));
     QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(networkSeesOnline(), 30000);
 
@@ -63,7 +63,7 @@ void TestFaultDevnet::nodeReconnectsAfterTheNetworkReturns() {
     QTRY_VERIFY_WITH_TIMEOUT(networkSeesOnline(), 30000);
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
 }
 
 void TestFaultDevnet::cleanupTestCase() {

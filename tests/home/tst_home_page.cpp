@@ -327,7 +327,7 @@ void TestHomePage::ipLimitShowsItsOwnSheet() {
     QCOMPARE(GlobalService::instance().ipError(), QString());
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
 }
 
 void TestHomePage::startWithoutNetworkShowsReconnecting() {
@@ -352,7 +352,7 @@ void TestHomePage::startWithoutNetworkShowsReconnecting() {
     QCOMPARE(QmlTree::text(root, "startButtonText"), QStringLiteral("Stop Earning"));
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
 }
 
 void TestHomePage::bridgeFailureClosesTheIndicator() {

@@ -459,7 +459,7 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
 
     logic()->setPollIntervals(2000, 500);
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
     ServiceRegistry::use<DaemonBridge>(nullptr);
 }
 

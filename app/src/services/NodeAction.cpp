@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <chrono>
 #include <exception>
@@ -24,9 +22,6 @@ namespace {
 
 // Code shown when the bridge itself failed (no engine reply to show).
 constexpr int exceptionCode = 1104;
-// Code shown when the engine's reply to a failed order cannot be read.
-constexpr int unreadableReplyCode = -996;
-
 QString text(const char *key) {
     return QCoreApplication::translate("NodeAction", key);
 }
@@ -48,14 +43,9 @@ void showFailure(DaemonBridge &bridge, Kind kind, const DaemonRunResult &result,
         DialogIP5ErrorHelper::instance()->showBottomSheet();
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(result.r.toUtf8());
-    const QJsonObject reply = document.object();
-    int code = unreadableReplyCode;
-    QString msg = result.r;
-    if (document.isObject() && reply.value(QLatin1String("code")).isDouble()) {
-        code = reply.value(QLatin1String("code")).toInt();
-        msg = reply.value(QLatin1String("msg")).toString();
-    }
+    // An unreadable reply shows the channel's own code and the reply's text.
+    const int code = result.reply.code;
+    const QString msg = result.reply.msg;
     if (code == 0) {
         // The engine took the order but the state did not confirm it (yet): nothing to show.
         errorSheet->closeCommonErrorDialog();
@@ -92,7 +82,7 @@ QCoro::Task<bool> run(Kind kind) {
     Indicators::instance()->closesWaiting();
     GlobalService::instance().upDataLoadingWaiting(false);
     qDebug().noquote() << (kind == Start ? "startDaemon" : "stopDaemon") << "verified:" << result.verified
-                       << "r:" << result.r << failure;
+                       << "r:" << result.reply.text << failure;
     const bool verified = failure.isEmpty() && result.verified;
     if (verified)
         co_await DesktopSettings::setMemberLeftEarning(kind == Start);

@@ -18,8 +18,6 @@
 
 #include <QCoroSignal>
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <exception>
 #include <memory>
@@ -80,7 +78,7 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
     try {
         result = co_await bridge->startDaemon();
     } catch (const std::exception &error) {
-        result.r = QString::fromUtf8(error.what());
+        result.reply = EngineReply::unreadable(QString::fromUtf8(error.what()));
     }
     // The indicator always closes, so that the window is never left covered.
     Indicators::instance()->closesWaiting();
@@ -93,13 +91,9 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
 }
 
 void UnBindingWidgetLogic::_setHandleExceptionMsg(const DaemonRunResult &result) {
-    const QJsonDocument document = QJsonDocument::fromJson(result.r.toUtf8());
-    int code = -1;
-    QString msg = result.r;
-    if (document.isObject() && document.object().value(QLatin1String("code")).isDouble()) {
-        code = document.object().value(QLatin1String("code")).toInt();
-        msg = document.object().value(QLatin1String("msg")).toString();
-    }
+    // An unreadable reply (or none: the start failed in the client) is shown under -1.
+    const int code = result.reply.readable ? result.reply.code : -1;
+    const QString msg = result.reply.msg;
     showError(code, ErrorCode::getErrorMessage(code, msg));
 }
 

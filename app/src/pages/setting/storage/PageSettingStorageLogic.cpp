@@ -527,13 +527,13 @@ QCoro::Task<bool> PageSettingStorageLogic::nodeAction(DaemonBridge *bridge, bool
         else
             result = co_await b->stopDaemon();
     } catch (const std::exception &error) {
-        result.r = QString::fromUtf8(error.what());
+        result.reply = EngineReply::unreadable(QString::fromUtf8(error.what()));
     }
     Indicators::instance()->closesWaiting();
     GlobalService::instance().upDataLoadingWaiting(false);
     const bool up = b && (b->running || b->online);
     if (up != isRun) {
-        _setHandleExceptionMsg(result.r);
+        _setHandleExceptionMsg(result.reply);
         co_return false;
     }
     co_return true;
@@ -558,16 +558,13 @@ QCoro::Task<> PageSettingStorageLogic::_handleDaemonStart() {
     }
 }
 
-void PageSettingStorageLogic::_setHandleExceptionMsg(const QString &reply) {
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
-    const QJsonObject object = document.object();
-    if (!document.isObject() || !object.value(QLatin1String("code")).isDouble()) {
+void PageSettingStorageLogic::_setHandleExceptionMsg(const EngineReply &reply) {
+    if (!reply.readable) {
         // No reply to read (or none at all): the sheet says what is known.
-        _onExceptionPrompt(-1, reply.isEmpty() ? ErrorCode::getErrorMessage(-1) : reply);
+        _onExceptionPrompt(-1, reply.text.isEmpty() ? ErrorCode::getErrorMessage(-1) : reply.text);
         return;
     }
-    const int code = object.value(QLatin1String("code")).toInt();
-    _onExceptionPrompt(code, ErrorCode::getErrorMessage(code, object.value(QLatin1String("msg")).toString()));
+    _onExceptionPrompt(reply.code, ErrorCode::getErrorMessage(reply.code, reply.msg));
 }
 
 void PageSettingStorageLogic::_showTip(const QString &message) {
