@@ -480,11 +480,7 @@ void TestBinding::noSecretInAnyLogOrDebugLine() {
     // The node's signatures of the codes (the same key signs them the same way).
     QStringList signatures;
     for (const QString &secret : secrets) {
-        const QJsonObject reply = QJsonDocument::fromJson(runTask(bridge->sign(secret)).toUtf8()).object();
-        const QString signature = QJsonDocument::fromJson(reply.value("data").toString().toUtf8())
-                                      .object()
-                                      .value("signature")
-                                      .toString();
+        const QString signature = runTask(bridge->sign(secret)).signature;
         QVERIFY(signature.size() > 32);
         signatures << signature;
     }

@@ -129,12 +129,7 @@ void TestE2eBinding::issueStartBindSeeTheAccount() {
 void TestE2eBinding::noCodeOrSignatureInAnyLogLine() {
     QVERIFY(!code.isEmpty());
     // The node's signature of the code (its key signs the same text the same way).
-    const QJsonObject reply =
-        QJsonDocument::fromJson(runTask(BridgeMgr::dBridge().sign(code)).toUtf8()).object();
-    const QString signature = QJsonDocument::fromJson(reply.value(QStringLiteral("data")).toString().toUtf8())
-                                  .object()
-                                  .value(QStringLiteral("signature"))
-                                  .toString();
+    const QString signature = runTask(BridgeMgr::dBridge().sign(code)).signature;
     QVERIFY(signature.size() > 32);
     // The attempt printed its steps, the signature masked, and logged the binding request.
     QVERIFY(recorded.contains(QStringLiteral("bind :nodeSign=***")));

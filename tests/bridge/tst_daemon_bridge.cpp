@@ -82,6 +82,8 @@ private slots:
     void replyCodesWhereTheResultIsFixed();
     void decodeReplies_data();
     void decodeReplies();
+    void typedResults_data();
+    void typedResults();
 
     void initPollsAndSkipsWhileChecking();
     void initSendsConfigOnlyWithoutNodeId_data();
@@ -260,7 +262,7 @@ void TestDaemonBridge::requestTexts() {
     else if (operation == "checkLocators")
         runTask(f.bridge.checkLocators(QStringLiteral("http://127.0.0.1:9/api/v1/user/locators")));
     else if (operation == "downloadFile")
-        QCOMPARE(runTask(f.bridge.downloadFile(QStringLiteral("bafy1"), download)).value("code").toInt(), 0);
+        QVERIFY(runTask(f.bridge.downloadFile(QStringLiteral("bafy1"), download)).ok());
     else if (operation == "downloadProgress")
         runTask(f.bridge.downloadProgress(download));
     else if (operation == "downloadCancel")
@@ -281,7 +283,7 @@ void TestDaemonBridge::mergeConfigSendsTheWholeDocument() {
     Fixture f;
     f.engine.push("mergeConfig", ScriptedEngine::ok());
     f.bridge.cfgs().setStorageGb(321);
-    QCOMPARE(runTask(f.bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(f.bridge.writeDaemonCfgs()).ok());
     const QString text = f.engine.request(0);
     QVERIFY(text.startsWith(
         QStringLiteral(R"({"method":"mergeConfig","JSONParams":"{\"repoPath\":\"%1\",\"config\":)")
@@ -296,7 +298,7 @@ void TestDaemonBridge::mergeConfigSendsTheWholeDocument() {
     QVERIFY(QDir(DaemonBridge::edgeHomeDir()).exists());
 
     f.engine.push("mergeConfig", ScriptedEngine::fail(-992, QStringLiteral("config invalid")));
-    QCOMPARE(runTask(f.bridge.writeDaemonCfgs()), -1);
+    QCOMPARE(runTask(f.bridge.writeDaemonCfgs()).code, -992);
 }
 
 void TestDaemonBridge::stateReplies_data() {
@@ -355,25 +357,24 @@ void TestDaemonBridge::replyCodesWhereTheResultIsFixed() {
     // A refused download passes the engine's code on; a progress that cannot be read is a
     // failed download.
     f.engine.push("downloadFile", ScriptedEngine::fail(-988, QStringLiteral("cannot create the folder")));
-    QCOMPARE(runTask(f.bridge.downloadFile(QStringLiteral("hv00"), QStringLiteral("/tmp/x")))
-                 .value("code")
-                 .toInt(),
-             -988);
+    QCOMPARE(runTask(f.bridge.downloadFile(QStringLiteral("hv00"), QStringLiteral("/tmp/x"))).code, -988);
     for (const QString &reply :
          {QString(), ScriptedEngine::fail(-988, QStringLiteral("no download of /tmp/x"))}) {
         f.engine.push("downloadProgress", reply);
-        QCOMPARE(runTask(f.bridge.downloadProgress(QStringLiteral("/tmp/x"))).value("status").toString(),
-                 QStringLiteral("failed"));
+        QVERIFY(runTask(f.bridge.downloadProgress(QStringLiteral("/tmp/x"))).failed());
     }
     // Decoded replies pass their code on for the caller to map.
     f.engine.push("reqFreeUpDisk",
                   ScriptedEngine::fail(-982, QStringLiteral("please start edge service first")));
-    const QJsonObject refused = runTask(f.bridge.reqFreeUpDisk(10));
-    QCOMPARE(refused.value("code").toInt(), -982);
-    QCOMPARE(refused.value("msg").toString(), QStringLiteral("please start edge service first"));
-    // "sign" hands back the reply text untouched.
+    const FreeUpState refused = runTask(f.bridge.reqFreeUpDisk(10));
+    QCOMPARE(refused.reply.code, -982);
+    QCOMPARE(refused.reply.msg, QStringLiteral("please start edge service first"));
+    // A "sign" reply that cannot be read comes back as such, without a signature.
     f.engine.push("sign", QStringLiteral("raw reply"));
-    QCOMPARE(runTask(f.bridge.sign(QStringLiteral("h"))), QStringLiteral("raw reply"));
+    const SignResult signedText = runTask(f.bridge.sign(QStringLiteral("h")));
+    QVERIFY(!signedText.reply.readable);
+    QCOMPARE(signedText.reply.text, QStringLiteral("raw reply"));
+    QVERIFY(signedText.signature.isEmpty());
 }
 
 void TestDaemonBridge::decodeReplies_data() {
@@ -416,6 +417,87 @@ void TestDaemonBridge::decodeReplies() {
     QCOMPARE(reply.data, data);
     QCOMPARE(reply.text, text);
     QCOMPARE(reply.ok(), readable && code == 0);
+}
+
+namespace {
+
+// A typed result in a few words, so that a table row reads as what the caller sees.
+QString describe(const QString &kind, const EngineReply &reply) {
+    if (kind == QLatin1String("locators")) {
+        const LocatorsResult result = LocatorsResult::from(reply);
+        if (!result.listError.isEmpty())
+            return QStringLiteral("unreadable list: ") + result.listError;
+        QStringList entries;
+        for (const LocatorLatency &entry : result.locators)
+            entries << QStringLiteral("%1 %2").arg(entry.locator).arg(entry.timeout);
+        return entries.join(QStringLiteral(", "));
+    }
+    if (kind == QLatin1String("freeUp")) {
+        const FreeUpState state = FreeUpState::from(reply);
+        return QStringLiteral("%1 next %2").arg(state.ok() ? "ok" : "refused").arg(state.nextTime);
+    }
+    if (kind == QLatin1String("progress")) {
+        const DownloadProgress progress = DownloadProgress::from(reply);
+        return QStringLiteral("%1 %2/%3 %4")
+            .arg(progress.status)
+            .arg(progress.doneSize)
+            .arg(progress.totalSize)
+            .arg(progress.error)
+            .trimmed();
+    }
+    return SignResult::from(reply).signature;
+}
+
+} // namespace
+
+void TestDaemonBridge::typedResults_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("expected");
+
+    auto ok = [](const char *data) { return ScriptedEngine::ok(QString::fromUtf8(data)); };
+    QTest::newRow("locators") << "locators"
+                              << ok(R"([{"locator":"a","timeout":20},{"locator":"b","timeout":9999}])")
+                              << "a 20, b 9999";
+    QTest::newRow("locators refused")
+        << "locators" << ScriptedEngine::fail(-984, QStringLiteral("no list")) << "";
+    QTest::newRow("locators not a list")
+        << "locators" << ok(R"({"locator":"a"})") << "unreadable list: the data is not a list";
+    QTest::newRow("locator without timeout")
+        << "locators" << ok(R"([{"locator":"a","timeout":20},{"locator":"b"}])")
+        << "unreadable list: an entry without locator or timeout";
+    QTest::newRow("locator timeout not whole") << "locators" << ok(R"([{"locator":"a","timeout":2.5}])")
+                                               << "unreadable list: an entry without locator or timeout";
+    QTest::newRow("free-up allowed") << "freeUp" << ok(R"({"nextTime":1700000000})") << "ok next 1700000000";
+    QTest::newRow("free-up time out of range") << "freeUp" << ok(R"({"nextTime":1e300})") << "ok next 0";
+    QTest::newRow("free-up data not JSON") << "freeUp" << ok("nope") << "ok next 0";
+    QTest::newRow("free-up refused") << "freeUp" << ScriptedEngine::fail(-983, QStringLiteral("wait"))
+                                     << "refused next 0";
+    QTest::newRow("download running")
+        << "progress" << ok(R"({"total_size":200,"done_size":50,"status":"downloading"})")
+        << "downloading 50/200";
+    QTest::newRow("download total unknown yet")
+        << "progress" << ok(R"({"done_size":0,"status":"downloading"})") << "downloading 0/0";
+    QTest::newRow("download failed") << "progress"
+                                     << QStringLiteral(
+                                            R"({"code":0,"msg":"download failed: no route","data":)"
+                                            R"("{\"total_size\":9,\"done_size\":1,\"status\":\"failed\"}"})")
+                                     << "failed 1/9 download failed: no route";
+    QTest::newRow("download without status")
+        << "progress" << ok(R"({"total_size":9})") << "failed 0/9 the progress names no status";
+    QTest::newRow("download unknown")
+        << "progress" << ScriptedEngine::fail(-988, QStringLiteral("no download of /x"))
+        << "failed 0/0 no download of /x";
+    QTest::newRow("signature") << "sign" << ok(R"({"signature":"ab12"})") << "ab12";
+    QTest::newRow("signature refused")
+        << "sign" << ScriptedEngine::fail(-990, QStringLiteral("no key")) << "";
+}
+
+void TestDaemonBridge::typedResults() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reply);
+    QFETCH(QString, expected);
+    QCOMPARE(describe(kind, EngineReply::decode(reply)), expected);
 }
 
 void TestDaemonBridge::initPollsAndSkipsWhileChecking() {

@@ -120,7 +120,7 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     DaemonBridge bridge;
     runTask(bridge.loadDaemonConfig());
     bridge.cfgs().setLocatorURL(devnet.base() + QStringLiteral("/ap/hk-1"));
-    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     runTask(bridge.loadDaemonConfig());
     int notified = 0;
     bridge.addListener("edgeState", "test", [&] { ++notified; });
@@ -135,7 +135,7 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     const QString state = runTask(bridge.daemonState());
     QVERIFY(state.contains(QStringLiteral("\\\"online\\\":true")));
 
-    QCOMPARE(runTask(bridge.restart()).value("code").toInt(), 0);
+    QVERIFY(runTask(bridge.restart()).ok());
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
     QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
@@ -143,7 +143,7 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     QVERIFY(!bridge.running);
 
     // A restart of a stopped daemon passes the engine's code on.
-    QCOMPARE(runTask(bridge.restart()).value("code").toInt(), -977);
+    QCOMPARE(runTask(bridge.restart()).code, -977);
 }
 
 void TestDaemonBridgeEngine::mergeConfigRoundTrip() {
@@ -152,7 +152,7 @@ void TestDaemonBridgeEngine::mergeConfigRoundTrip() {
     bridge.cfgs().setStorageGb(123);
     bridge.cfgs().setBandwidthUp(7);
     bridge.cfgs().setLocatorURL(QStringLiteral("http://127.0.0.1:9/节点"));
-    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     runTask(bridge.loadDaemonConfig());
     QCOMPARE(bridge.cfgs().storageGb(), 123);
     QCOMPARE(bridge.cfgs().bandwidthUp(), 7);

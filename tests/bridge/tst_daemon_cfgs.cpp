@@ -439,7 +439,7 @@ Token = "eyJub2RlX2lkIjoibjEiLCJhcmVhX2lkIjoiYTEifQ=="
     QCOMPARE(readAll(DaemonBridge::halvoL2ConfigPath()), QByteArray(defaultsToml));
 
     // The section outside the seven is gone, also from the next "mergeConfig".
-    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     const QJsonObject params = QJsonDocument::fromJson(QJsonDocument::fromJson(engine.lastRequest().toUtf8())
                                                            .object()
                                                            .value("JSONParams")

@@ -113,8 +113,8 @@ public:
         } else if (_bridge) {
             _bridge->cfgs().setNetflowUp(n);
             _bridge->cfgs().setLocatorURL(QStringLiteral("https://locator.example/") + filler(n, size));
-            const int result = co_await _bridge->writeDaemonCfgs();
-            if (result != 0)
+            const EngineReply result = co_await _bridge->writeDaemonCfgs();
+            if (!result.ok())
                 throw std::runtime_error("the engine did not write the node configuration");
         } else if (_logs) {
             co_await _logs->saveLogEntry(logBatch(n));

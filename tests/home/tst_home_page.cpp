@@ -304,7 +304,7 @@ void TestHomePage::ipLimitShowsItsOwnSheet() {
     bridge.setStateHook(&GlobalService::instance());
     runTask(bridge.loadDaemonConfig());
     bridge.cfgs().setLocatorURL(devnet.base() + QStringLiteral("/ap/hk-1"));
-    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     runTask(bridge.loadDaemonConfig());
     useBridges(&bridge, nullptr);
     Page page = home();
@@ -337,7 +337,7 @@ void TestHomePage::startWithoutNetworkShowsReconnecting() {
     bridge.setStateHook(&GlobalService::instance());
     runTask(bridge.loadDaemonConfig());
     bridge.cfgs().setLocatorURL(QStringLiteral("http://127.0.0.1:9/ap/hk-1"));
-    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     runTask(bridge.loadDaemonConfig());
     useBridges(&bridge, nullptr);
     Page page = home();

@@ -52,7 +52,7 @@ std::unique_ptr<DaemonBridge> configuredBridge(const QString &locator) {
     runTask(bridge->loadDaemonConfig());
     bridge->cfgs().setLocatorURL(locator);
     bridge->cfgs().setBandwidthUp(0);
-    if (runTask(bridge->writeDaemonCfgs()) != 0)
+    if (!runTask(bridge->writeDaemonCfgs()).ok())
         return nullptr;
     runTask(bridge->loadDaemonConfig());
     return bridge;

@@ -260,19 +260,23 @@ void TestAppUpdate::failedCheckKeepsTheLastAnswer() {
 }
 
 void TestAppUpdate::progressShare_data() {
-    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<double>("done");
+    QTest::addColumn<double>("total");
     QTest::addColumn<double>("share");
-    QTest::newRow("quarter") << QJsonObject{{"done_size", 50}, {"total_size", 200}} << 0.25;
-    QTest::newRow("nothing of nothing") << QJsonObject{{"done_size", 0}, {"total_size", 0}} << 0.0;
-    QTest::newRow("total unknown yet") << QJsonObject{{"done_size", 0}} << 0.0;
-    QTest::newRow("all") << QJsonObject{{"done_size", 200}, {"total_size", 200}} << 1.0;
-    QTest::newRow("more than all") << QJsonObject{{"done_size", 300}, {"total_size", 200}} << 1.0;
-    QTest::newRow("negative") << QJsonObject{{"done_size", -5}, {"total_size", 200}} << 0.0;
+    QTest::newRow("quarter") << 50.0 << 200.0 << 0.25;
+    QTest::newRow("nothing of nothing") << 0.0 << 0.0 << 0.0;
+    QTest::newRow("all") << 200.0 << 200.0 << 1.0;
+    QTest::newRow("more than all") << 300.0 << 200.0 << 1.0;
+    QTest::newRow("negative") << -5.0 << 200.0 << 0.0;
 }
 
 void TestAppUpdate::progressShare() {
-    QFETCH(QJsonObject, reply);
+    QFETCH(double, done);
+    QFETCH(double, total);
     QFETCH(double, share);
+    DownloadProgress reply;
+    reply.doneSize = done;
+    reply.totalSize = total;
     QCOMPARE(UpdateAppWidgetState::progressOf(reply), share);
     // The dialog shows whole percents, rounded down.
     QCOMPARE(int(UpdateAppWidgetState::progressOf(reply) * 100), int(share * 100));
@@ -385,8 +389,7 @@ void TestAppUpdate::cancelStopsTheDownload() {
     QVERIFY(!state.polling());
     QCOMPARE(state.progress(), 0.0);
     QCOMPARE(DialogHost::instance()->count(), 0);
-    QTRY_COMPARE(runTask(_bridge->downloadProgress(installer())).value("status").toString(),
-                 QStringLiteral("failed"));
+    QTRY_COMPARE(runTask(_bridge->downloadProgress(installer())).status, QStringLiteral("failed"));
     // A second cancel finds nothing to cancel and changes nothing.
     state.cancel();
     QVERIFY(!state.polling());

@@ -188,7 +188,7 @@ class TstMigration : public QObject {
 
     void pointNodeAt(const QString &path) {
         _bridge->cfgs().setStoragePath(path);
-        QCOMPARE(runTask(_bridge->writeDaemonCfgs()), 0);
+        QVERIFY(runTask(_bridge->writeDaemonCfgs()).ok());
         runTask(_bridge->loadDaemonConfig());
     }
     QString pick(const QString &name) {

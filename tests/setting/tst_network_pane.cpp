@@ -111,7 +111,7 @@ void TestNetworkPane::initTestCase() {
     runTask(_bridge->loadDaemonConfig());
     _bridge->cfgs().setLocatorURL(_devnet.base() + QStringLiteral("/ap/hk-1"));
     ServiceRegistry::use<DaemonBridge>(_bridge.get());
-    QCOMPARE(runTask(_bridge->writeDaemonCfgs()), 0);
+    QVERIFY(runTask(_bridge->writeDaemonCfgs()).ok());
     QVERIFY(QFile::exists(configPath()));
     QVERIFY(BasePage::isKnownLogic(QStringLiteral("PageSettingWifiLogic")));
     _logic = BasePage::logicFor<PageSettingWifiLogic>();

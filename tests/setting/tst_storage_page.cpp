@@ -368,7 +368,7 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     bridge.setRetryDelay(200ms);
     useBridge(bridge);
     bridge.cfgs().setLocatorURL(devnet.base() + QStringLiteral("/ap/hk-1"));
-    QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
+    QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     runTask(bridge.loadDaemonConfig());
     const qint64 configured = bridge.cfgs().storageGb();
     const qint64 wanted = configured == 40 ? 41 : 40;

@@ -33,3 +33,14 @@ fi
 echo "ok: an include from another page refused"
 "$check" "$src" > /dev/null
 echo "ok: the tree itself passes"
+
+# The engine-reply check beside it refuses a reply parsed outside the bridge, a listed parser of
+# other JSON that reaches for the bridge's replies, and a request sent past the bridge.
+check="$(dirname "$check")/check-engine-replies"
+plant "an engine reply parsed in a page" pages/home/locators/LatencyDataProvider.cpp \
+  'static const QJsonObject planted = QJsonDocument::fromJson(QByteArray("{}")).object();'
+plant "a listed parser including the bridge" services/LangTranslations.cpp '#include "bridge/DaemonBridge.h"'
+plant "a request past the bridge" services/NodeAction.cpp \
+  'static auto planted = NativeL2::instance().jsonCall(QString());'
+"$check" "$src" > /dev/null
+echo "ok: the tree itself passes the engine-reply check"

@@ -58,24 +58,6 @@ bool isSuccess(const QJsonObject &reply) {
     return code.isDouble() && code.toDouble() == 0.0;
 }
 
-bool isSuccessText(const QString &text) {
-    try {
-        return isSuccess(decodeReply(text));
-    } catch (const BridgeError &) {
-        return false;
-    }
-}
-
-// The reply's code; 0 for a reply that is not a JSON object with a whole-number code.
-int codeOfText(const QString &text) {
-    try {
-        const QJsonValue code = decodeReply(text).value(QLatin1String("code"));
-        return code.isDouble() ? code.toInt() : 0;
-    } catch (const BridgeError &) {
-        return 0;
-    }
-}
-
 // The engine's answer to a stop when no node runs (error_daemon_is_stopped).
 constexpr int daemonIsStoppedCode = -977;
 
@@ -257,8 +239,8 @@ QCoro::Task<> DaemonBridge::_checkEdgeExeState() {
 
 QCoro::Task<> DaemonBridge::_setConfig() {
     try {
-        const int result = co_await writeDaemonCfgs();
-        if (result == 0)
+        const EngineReply result = co_await writeDaemonCfgs();
+        if (result.ok())
             co_await loadDaemonConfig();
         else
             qCWarning(lcDaemonBridge) << "init daemon failed";
@@ -274,7 +256,8 @@ QCoro::Task<QString> DaemonBridge::_retryJsonCall(QString request, int count, in
         reply = co_await _native.jsonCall(request);
         qDebug().noquote().nospace() << "📥 Result: " << reply;
         // A reply that is not even JSON counts as a failed attempt.
-        if (isSuccessText(reply) || (settledCode != 0 && codeOfText(reply) == settledCode))
+        const EngineReply decoded = EngineReply::decode(reply);
+        if (decoded.ok() || (settledCode != 0 && decoded.readable && decoded.code == settledCode))
             co_return reply;
         co_await QCoro::sleepFor(_retryDelay);
     }
@@ -370,35 +353,37 @@ void DaemonBridge::updateEdgeExeState(bool isRunning, bool isOnline) {
     notify(QStringLiteral("edgeState"));
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::_decodedCall(QString request) {
-    const QString reply = co_await _native.jsonCall(request);
-    co_return decodeReply(reply);
+QCoro::Task<EngineReply> DaemonBridge::_decodedCall(QString request) {
+    const QString text = co_await _native.jsonCall(request);
+    EngineReply reply = EngineReply::decode(text);
+    if (!reply.readable)
+        throw BridgeError(QStringLiteral("the engine's reply is not a JSON object: ") + text.left(200));
+    co_return reply;
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::restart() {
+QCoro::Task<EngineReply> DaemonBridge::restart() {
     co_return co_await _decodedCall(envelope("restart", std::string("{}")));
 }
 
-QCoro::Task<int> DaemonBridge::writeDaemonCfgs() {
+QCoro::Task<EngineReply> DaemonBridge::writeDaemonCfgs() {
     QDir().mkpath(edgeHomeDir());
     ojson params;
     params["repoPath"] = utf8(edgeHomeDir());
     params["config"] = cfgs().kvMap.toToml();
-    const QJsonObject reply = co_await _decodedCall(envelope("mergeConfig", params));
-    co_return isSuccess(reply) ? 0 : -1;
+    co_return co_await _decodedCall(envelope("mergeConfig", params));
 }
 
-QCoro::Task<QString> DaemonBridge::sign(QString hash) {
+QCoro::Task<SignResult> DaemonBridge::sign(QString hash) {
     ojson params;
     params["repoPath"] = utf8(edgeHomeDir());
     params["hash"] = utf8(hash);
-    co_return co_await _native.jsonCall(envelope("sign", params));
+    co_return SignResult::from(EngineReply::decode(co_await _native.jsonCall(envelope("sign", params))));
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::checkLocators(QString endpoint) {
+QCoro::Task<LocatorsResult> DaemonBridge::checkLocators(QString endpoint) {
     ojson params;
     params["endpoint"] = utf8(endpoint);
-    co_return co_await _decodedCall(envelope("checkLocators", params));
+    co_return LocatorsResult::from(co_await _decodedCall(envelope("checkLocators", params)));
 }
 
 QString DaemonBridge::installerPath(const QString &version) {
@@ -413,7 +398,7 @@ QString DaemonBridge::installerPath(const QString &version) {
     return downloadDir() + QLatin1Char('/') + version + suffix;
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::downloadFile(QString cid, QString filePath) {
+QCoro::Task<EngineReply> DaemonBridge::downloadFile(QString cid, QString filePath) {
     ojson params;
     params["cid"] = utf8(cid);
     params["download_path"] = utf8(filePath);
@@ -421,39 +406,33 @@ QCoro::Task<QJsonObject> DaemonBridge::downloadFile(QString cid, QString filePat
     co_return co_await _decodedCall(envelope("downloadFile", params));
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::downloadProgress(QString filePath) {
+QCoro::Task<DownloadProgress> DaemonBridge::downloadProgress(QString filePath) {
     ojson params;
     params["file_path"] = utf8(filePath);
-    const QString reply = co_await _native.jsonCall(envelope("downloadProgress", params));
-    QJsonObject progress;
-    try {
-        const QJsonObject decoded = decodeReply(reply);
-        if (isSuccess(decoded))
-            progress = dataOf(decoded);
-    } catch (const BridgeError &error) {
-        qDebug().noquote() << "downloadProgress:" << error.what();
-    }
-    if (!progress.value(QLatin1String("status")).isString())
-        progress.insert(QStringLiteral("status"), QStringLiteral("failed"));
-    co_return progress;
+    const EngineReply reply =
+        EngineReply::decode(co_await _native.jsonCall(envelope("downloadProgress", params)));
+    if (!reply.readable)
+        qDebug().noquote() << "downloadProgress: the engine's reply is not a JSON object:"
+                           << reply.text.left(200);
+    co_return DownloadProgress::from(reply);
 }
 
 QCoro::Task<bool> DaemonBridge::downloadCancel(QString filePath) {
     ojson params;
     params["file_path"] = utf8(filePath);
-    co_return isSuccessText(co_await _native.jsonCall(envelope("downloadCancel", params)));
+    co_return EngineReply::decode(co_await _native.jsonCall(envelope("downloadCancel", params))).ok();
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::stateFreeUpDisk() {
-    co_return co_await _decodedCall(envelope("stateFreeUpDisk", std::string("{}")));
+QCoro::Task<FreeUpState> DaemonBridge::stateFreeUpDisk() {
+    co_return FreeUpState::from(co_await _decodedCall(envelope("stateFreeUpDisk", std::string("{}"))));
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::stateFreeUpDiskResp() {
-    co_return co_await _decodedCall(envelope("stateFreeUpDisk", std::string("{}")));
+QCoro::Task<FreeUpState> DaemonBridge::stateFreeUpDiskResp() {
+    co_return FreeUpState::from(co_await _decodedCall(envelope("stateFreeUpDisk", std::string("{}"))));
 }
 
-QCoro::Task<QJsonObject> DaemonBridge::reqFreeUpDisk(qint64 size) {
+QCoro::Task<FreeUpState> DaemonBridge::reqFreeUpDisk(qint64 size) {
     ojson params;
     params["size"] = size;
-    co_return co_await _decodedCall(envelope("reqFreeUpDisk", params));
+    co_return FreeUpState::from(co_await _decodedCall(envelope("reqFreeUpDisk", params)));
 }

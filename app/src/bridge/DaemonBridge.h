@@ -2,6 +2,7 @@
 
 #include "bridge/DaemonCfgs.h"
 #include "bridge/DaemonRunResult.h"
+#include "bridge/EngineResults.h"
 #include "bridge/ListenAble.h"
 #include "ffi/NativeL2.h"
 
@@ -77,23 +78,24 @@ public:
     QCoro::Task<DaemonRunResult> stopDaemon();
     // The "state" reply text; a reply with code 0 is applied (running, online).
     QCoro::Task<QString> daemonState();
-    QCoro::Task<QJsonObject> restart();
-    // 0 when the engine stored the configuration, otherwise -1. The caller reloads after a 0.
-    QCoro::Task<int> writeDaemonCfgs();
-    QCoro::Task<QString> sign(QString hash);
-    QCoro::Task<QJsonObject> checkLocators(QString endpoint);
+    // The requests below fail with a BridgeError when the engine's reply cannot be read (not a
+    // JSON object with a numeric code); downloadProgress, downloadCancel and sign never do.
+    QCoro::Task<EngineReply> restart();
+    // ok() when the engine stored the configuration. The caller reloads after that.
+    QCoro::Task<EngineReply> writeDaemonCfgs();
+    // The node's signature of `hash`; an unreadable reply comes back as such.
+    QCoro::Task<SignResult> sign(QString hash);
+    QCoro::Task<LocatorsResult> checkLocators(QString endpoint);
     // Asks the engine to download content `cid` into `filePath` from the configured access
-    // point; the engine's reply (code 0 when the download runs). The download goes on in the
-    // engine after the reply.
-    QCoro::Task<QJsonObject> downloadFile(QString cid, QString filePath);
-    // {"total_size", "done_size", "status"} of the download into `filePath`; the status is
-    // "failed" as well when the engine knows no such download or its reply cannot be read.
-    QCoro::Task<QJsonObject> downloadProgress(QString filePath);
+    // point; ok() when the download runs. The download goes on in the engine after the reply.
+    QCoro::Task<EngineReply> downloadFile(QString cid, QString filePath);
+    // The state of the download into `filePath`.
+    QCoro::Task<DownloadProgress> downloadProgress(QString filePath);
     // True when the engine stopped a download of that path.
     QCoro::Task<bool> downloadCancel(QString filePath);
-    QCoro::Task<QJsonObject> stateFreeUpDisk();
-    QCoro::Task<QJsonObject> stateFreeUpDiskResp();
-    QCoro::Task<QJsonObject> reqFreeUpDisk(qint64 size);
+    QCoro::Task<FreeUpState> stateFreeUpDisk();
+    QCoro::Task<FreeUpState> stateFreeUpDiskResp();
+    QCoro::Task<FreeUpState> reqFreeUpDisk(qint64 size);
 
     // Stores the state, hands it to the app-wide state and notifies "edgeState".
     void updateEdgeExeState(bool running, bool online);
@@ -112,7 +114,8 @@ private:
     QCoro::Task<bool> _verifyDaemonStopped();
     QCoro::Task<> _checkEdgeExeState();
     QCoro::Task<> _setConfig();
-    QCoro::Task<QJsonObject> _decodedCall(QString request);
+    // The decoded reply; a BridgeError when it cannot be read.
+    QCoro::Task<EngineReply> _decodedCall(QString request);
     void _repairNodeConfig(const QString &path, const QString &damage, KvMap &defaults);
 
     NativeL2 &_native;

@@ -10,8 +10,6 @@
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <exception>
 #include <memory>
@@ -80,23 +78,19 @@ QCoro::Task<NodeBinding::Outcome> NodeBinding::run(QString code, Confirm confirm
         co_return failed(-1, ErrorCode::getErrorMessage(-1));
 
     // The node's signature of the code.
-    QString replyText;
+    SignResult signedCode;
     try {
-        replyText = co_await bridge->sign(code);
+        signedCode = co_await bridge->sign(code);
     } catch (const std::exception &error) {
         co_return failed(signFailedCode,
                          QString::fromUtf8(error.what()).replace(code, BindingCode::masked(code)));
     }
-    const QJsonDocument replyDoc = QJsonDocument::fromJson(replyText.toUtf8());
-    const QJsonObject reply = replyDoc.object();
-    if (!replyDoc.isObject() || !reply.value(QLatin1String("code")).isDouble())
+    const EngineReply &reply = signedCode.reply;
+    if (!reply.readable)
         co_return failed(signFailedCode, QStringLiteral("unreadable reply"));
-    if (const int signCode = reply.value(QLatin1String("code")).toInt(); signCode != 0)
-        co_return failed(signCode,
-                         ErrorCode::getErrorMessage(signCode, reply.value(QLatin1String("msg")).toString()));
-    const QJsonObject data =
-        QJsonDocument::fromJson(reply.value(QLatin1String("data")).toString().toUtf8()).object();
-    const QString signature = data.value(QLatin1String("signature")).toString();
+    if (reply.code != 0)
+        co_return failed(reply.code, ErrorCode::getErrorMessage(reply.code, reply.msg));
+    const QString signature = signedCode.signature;
     qDebug().noquote() << "bind :nodeSign=" + BindingCode::masked(signature);
 
     // Whose account the code belongs to.

@@ -63,11 +63,11 @@ QCoro::Task<> PageBaseLogic::onChangeWriteDaemonCfgs(QPointer<QObject> context, 
                                                      ResultFn onResult) {
     Q_UNUSED(context);
     QPointer<DaemonBridge> guard(bridge);
-    int code = 0;
+    bool stored = true;
     QString error;
     bool failed = false;
     try {
-        code = co_await bridge->writeDaemonCfgs();
+        stored = (co_await bridge->writeDaemonCfgs()).ok();
     } catch (const std::exception &e) {
         failed = true;
         error = QString::fromUtf8(e.what());
@@ -80,9 +80,9 @@ QCoro::Task<> PageBaseLogic::onChangeWriteDaemonCfgs(QPointer<QObject> context, 
             onResult(false);
         co_return;
     }
-    if (code != 0)
-        Indicators::instance()->showMessage(tr("saveFailed"),
-                                            QStringLiteral("exit code ") + QString::number(code));
+    // A refused write is told as the send's exit code, -1 whatever the engine's own code.
+    if (!stored)
+        Indicators::instance()->showMessage(tr("saveFailed"), QStringLiteral("exit code -1"));
     if (onResult)
         onResult(true);
 }

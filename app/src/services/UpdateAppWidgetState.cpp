@@ -45,9 +45,9 @@ QVariantMap UpdateAppWidgetState::viewProps(bool showClose, int height) {
             {QStringLiteral("fixedHeight"), height}};
 }
 
-double UpdateAppWidgetState::progressOf(const QJsonObject &reply) {
-    const double total = reply.value(QLatin1String("total_size")).toDouble();
-    const double done = reply.value(QLatin1String("done_size")).toDouble();
+double UpdateAppWidgetState::progressOf(const DownloadProgress &reply) {
+    const double total = reply.totalSize;
+    const double done = reply.doneSize;
     const double share = done / (total > 0 ? total : 1.0);
     return std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0;
 }
@@ -106,18 +106,20 @@ QCoro::Task<> UpdateAppWidgetState::startUpdate() {
     _path = path;
     _pollCount = 0;
     setProgress(0);
+    bool refused = false;
     QString refusal;
     try {
-        const QJsonObject reply = co_await BridgeMgr::dBridge().downloadFile(manager.cid(), path);
-        if (reply.value(QLatin1String("code")).toInt(-1) != 0)
-            refusal = reply.value(QLatin1String("msg")).toString();
+        const EngineReply reply = co_await BridgeMgr::dBridge().downloadFile(manager.cid(), path);
+        refused = !reply.ok();
+        refusal = reply.msg;
     } catch (const BridgeError &error) {
+        refused = true;
         refusal = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;
     _starting = false;
-    if (!refusal.isNull()) {
+    if (refused) {
         // The engine could not start it (the folder cannot be written, the access point is
         // unknown): nothing will arrive, so the browser takes over at once.
         fallBackToBrowser(QStringLiteral("the engine refused the download: ") + refusal);
@@ -135,11 +137,11 @@ QCoro::Task<> UpdateAppWidgetState::poll() {
     const QPointer<UpdateAppWidgetState> self(this);
     _polled = true;
     const QString path = _path;
-    QJsonObject reply;
+    DownloadProgress reply;
     try {
         reply = co_await BridgeMgr::dBridge().downloadProgress(path);
     } catch (const BridgeError &error) {
-        reply = {{QStringLiteral("status"), QStringLiteral("failed")}};
+        reply.status = QStringLiteral("failed");
         qDebug().noquote() << "downloadProgress:" << error.what();
     }
     if (!self)
@@ -148,11 +150,10 @@ QCoro::Task<> UpdateAppWidgetState::poll() {
     if (!polling() || path != _path)
         co_return;
     ++_pollCount;
-    const bool failed = reply.value(QLatin1String("status")).toString() == QLatin1String("failed");
+    const bool failed = reply.failed();
     if (failed && _pollCount >= fallbackPoll) {
         stopPolling();
-        fallBackToBrowser(QStringLiteral("the download failed: ") +
-                          reply.value(QLatin1String("error")).toString());
+        fallBackToBrowser(QStringLiteral("the download failed: ") + reply.error);
         co_return;
     }
     if (failed) {

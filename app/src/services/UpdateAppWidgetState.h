@@ -1,7 +1,8 @@
 #pragma once
 
+#include "bridge/EngineResults.h"
+
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,9 +31,9 @@ public:
     // The texts of the update view: "versionName", "newVersion", "hasNewVersion", "showClose",
     // "fixedHeight" (0: as high as its content).
     static QVariantMap viewProps(bool showClose, int height);
-    // The share of a progress reply: "done_size" / "total_size" (/ 1 when the total is 0),
+    // The share of a download's progress: done / total (/ 1 when the total is 0),
     // between 0 and 1.
-    static double progressOf(const QJsonObject &reply);
+    static double progressOf(const DownloadProgress &reply);
     // The most polls a download that keeps failing gets before the browser takes over.
     static constexpr int fallbackPoll = 10;
 

@@ -10,9 +10,6 @@
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 
 #include <algorithm>
@@ -35,34 +32,14 @@ QCoro::Task<bool> networkAvailable() {
     co_return co_await ConnectivityUtils::isNetworkAvailable();
 }
 
-// The engine's list: every entry an object with a text "locator" and a whole "timeout";
-// anything else is no usable reply.
-QVariantList decodeList(const QJsonValue &data) {
-    if (!data.isString())
-        throw std::runtime_error("the reply has no data text");
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        throw std::runtime_error("the data is not a list");
+// The list as the views read it: {"locator", "timeout"} for each access point.
+QVariantList viewList(const QList<LocatorLatency> &locators) {
     QVariantList out;
-    for (const QJsonValue &value : doc.array()) {
-        const QJsonObject entry = value.toObject();
-        const QJsonValue locator = entry.value(QLatin1String("locator"));
-        const QJsonValue timeout = entry.value(QLatin1String("timeout"));
-        if (!locator.isString() || !timeout.isDouble() || timeout.toDouble() != double(timeout.toInteger()))
-            throw std::runtime_error("an entry without locator or timeout");
-        out.push_back(QVariantMap{{QStringLiteral("locator"), locator.toString()},
-                                  {QStringLiteral("timeout"), timeout.toInteger()}});
-    }
+    out.reserve(locators.size());
+    for (const LocatorLatency &entry : locators)
+        out.push_back(QVariantMap{{QStringLiteral("locator"), entry.locator},
+                                  {QStringLiteral("timeout"), entry.timeout}});
     return out;
-}
-
-qint64 timeoutOf(const QVariant &entry) {
-    return entry.toMap().value(QStringLiteral("timeout")).toLongLong();
-}
-
-QString locatorOf(const QVariant &entry) {
-    return entry.toMap().value(QStringLiteral("locator")).toString();
 }
 
 } // namespace
@@ -110,30 +87,29 @@ QCoro::Task<> LatencyDataProvider::fetchLatencyData() {
 QCoro::Task<> LatencyDataProvider::_fetch() {
     QPointer<LatencyDataProvider> self(this);
     DaemonBridge *bridge = _bridge;
-    const QJsonObject reply = co_await bridge->checkLocators(HTTPService::apiUrl() + locatorsPath);
+    LocatorsResult result = co_await bridge->checkLocators(HTTPService::apiUrl() + locatorsPath);
     if (!self)
         co_return;
-    qDebug().noquote() << tag << "checkLocators" << QJsonDocument(reply).toJson(QJsonDocument::Compact);
-    const QJsonValue code = reply.value(QLatin1String("code"));
-    if (reply.isEmpty() || !code.isDouble())
-        co_return; // no usable reply
-    if (code.toInt() != 0) {
+    qDebug().noquote() << tag << "checkLocators" << result.reply.text;
+    if (!result.reply.ok()) {
         if (++_failureCount == 2)
-            _handleException(code.toInt(), reply.value(QLatin1String("msg")).toString());
+            _handleException(result.reply.code, result.reply.msg);
         co_return;
     }
     _failureCount = 0;
-    QVariantList list = decodeList(reply.value(QLatin1String("data")));
-    std::stable_sort(list.begin(), list.end(),
-                     [](const QVariant &a, const QVariant &b) { return timeoutOf(a) < timeoutOf(b); });
-    upDataDataList(list);
+    if (!result.listError.isEmpty())
+        throw std::runtime_error(result.listError.toStdString());
+    std::stable_sort(result.locators.begin(), result.locators.end(),
+                     [](const LocatorLatency &a, const LocatorLatency &b) { return a.timeout < b.timeout; });
+    upDataDataList(viewList(result.locators));
     const QString configured = currentLocatorURL();
     qDebug().noquote() << tag << "configured" << configured;
-    const auto found = std::find_if(list.cbegin(), list.cend(),
-                                    [&configured](const QVariant &e) { return locatorOf(e) == configured; });
-    if (found == list.cend())
+    const auto found =
+        std::find_if(result.locators.cbegin(), result.locators.cend(),
+                     [&configured](const LocatorLatency &e) { return e.locator == configured; });
+    if (found == result.locators.cend())
         co_return; // the pill keeps what it showed; no switch this time
-    const qint64 time = timeoutOf(*found);
+    const qint64 time = found->timeout;
     upDataCurrentTimeMap(time, latencyColor(time), configured);
     co_await upDataAuto();
 }

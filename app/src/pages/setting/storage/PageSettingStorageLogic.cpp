@@ -5,7 +5,6 @@
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
 #include "core/Detach.h"
-#include "core/JsonNumbers.h"
 #include "core/ServiceRegistry.h"
 #include "kit/BaseViewTool.h"
 #include "kit/CustomToast.h"
@@ -22,24 +21,12 @@
 #include "store/HiveUtils.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 #include <exception>
 #include <memory>
 
 namespace {
-
-// A reply's "data": a JSON text of an object (an object is taken as it is).
-QJsonObject dataOf(const QJsonObject &reply) {
-    const QJsonValue data = reply.value(QLatin1String("data"));
-    return data.isString() ? QJsonDocument::fromJson(data.toString().toUtf8()).object() : data.toObject();
-}
-
-int codeOf(const QJsonObject &reply) {
-    return reply.value(QLatin1String("code")).toInt(-1);
-}
 
 QString gbText(double gb) {
     return shortestDecimalText(gb) + QStringLiteral("GB");
@@ -326,16 +313,15 @@ QCoro::Task<> PageSettingStorageLogic::_stateFreeUpDiskResp2() {
         pageState()->setReleaseCountdown({QStringLiteral("online")});
         co_return;
     }
-    const QJsonObject reply = co_await b->stateFreeUpDiskResp();
+    const FreeUpState state = co_await b->stateFreeUpDiskResp();
     if (!self)
         co_return;
-    qDebug().noquote() << "stateFreeUpDisk:" << QJsonDocument(reply).toJson(QJsonDocument::Compact);
-    if (codeOf(reply) != 0) {
-        pageState()->setReleaseCountdown({reply.value(QLatin1String("msg")).toString()});
+    qDebug().noquote() << "stateFreeUpDisk:" << state.reply.text;
+    if (!state.ok()) {
+        pageState()->setReleaseCountdown({state.reply.msg});
         co_return;
     }
-    const qint64 next =
-        JsonNumbers::truncated(dataOf(reply).value(QLatin1String("nextTime")).toDouble(0)).value_or(0);
+    const qint64 next = state.nextTime;
     pageState()->setNextTime(next);
     const QStringList countdown = TimeUtils::getTimeDifferenceString(QDateTime::fromSecsSinceEpoch(next));
     pageState()->setReleaseCountdown(countdown);
@@ -436,21 +422,24 @@ QCoro::Task<> PageSettingStorageLogic::_reqFreeUpDisk() {
     }
     s->setFreeDialogOpen(false);
     s->setReleaseState(1);
-    QJsonObject reply;
+    bool accepted = false;
+    QString refusal;
     try {
-        reply = co_await b->reqFreeUpDisk(size);
+        const FreeUpState reply = co_await b->reqFreeUpDisk(size);
+        accepted = reply.ok();
+        refusal = reply.reply.msg;
     } catch (const std::exception &error) {
-        reply = {{QStringLiteral("code"), -1}, {QStringLiteral("msg"), QString::fromUtf8(error.what())}};
+        refusal = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;
-    if (codeOf(reply) == 0) {
+    if (accepted) {
         _queryStateFreeUpDisk();
         co_return;
     }
     pageState()->setReleaseState(0);
     const bool chinese = LocaleController::instance()->locale() == 1;
-    const auto [code, message] = releaseRefusal(reply.value(QLatin1String("msg")).toString(), chinese);
+    const auto [code, message] = releaseRefusal(refusal, chinese);
     _onExceptionPrompt(code, message);
 }
 
@@ -461,9 +450,9 @@ void PageSettingStorageLogic::_queryStateFreeUpDisk() {
 
 QCoro::Task<> PageSettingStorageLogic::_releaseTick() {
     QPointer<PageSettingStorageLogic> self(this);
-    QJsonObject reply;
+    bool done = false;
     try {
-        reply = co_await bridge()->stateFreeUpDisk();
+        done = (co_await bridge()->stateFreeUpDisk()).ok();
     } catch (const std::exception &error) {
         qDebug().noquote() << "stateFreeUpDisk:" << error.what();
     }
@@ -471,7 +460,6 @@ QCoro::Task<> PageSettingStorageLogic::_releaseTick() {
     // nothing more to say.
     if (!self || !_releaseTimer.isActive())
         co_return;
-    const bool done = codeOf(reply) == 0;
     pageState()->setReleaseState(done ? 0 : 1);
     if (!done)
         co_return;

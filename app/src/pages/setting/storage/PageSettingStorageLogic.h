@@ -6,7 +6,6 @@
 #include "services/StorageSettingsTimers.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>

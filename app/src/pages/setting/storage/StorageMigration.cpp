@@ -488,7 +488,7 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
     int code = -1;
     QString failure;
     try {
-        code = co_await node->writeDaemonCfgs();
+        code = (co_await node->writeDaemonCfgs()).ok() ? 0 : -1;
         if (node)
             co_await node->loadDaemonConfig();
     } catch (const std::exception &error) {
