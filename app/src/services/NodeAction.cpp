@@ -22,6 +22,7 @@ namespace {
 
 // Code shown when the bridge itself failed (no engine reply to show).
 constexpr int exceptionCode = 1104;
+
 QString text(const char *key) {
     return QCoreApplication::translate("NodeAction", key);
 }
