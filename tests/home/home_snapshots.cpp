@@ -14,7 +14,7 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
-#include "pages/home/IndexPageState.h"
+#include "shell/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
 #include "services/LocaleController.h"
