@@ -17,12 +17,12 @@
 #include "kit/DialogTipHelper.h"
 #include "kit/UrlLauncher.h"
 #include "pages/home/HomeHousekeeping.h"
-#include "shell/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
 #include "services/LangTranslations.h"
 #include "services/LastRunCrash.h"
 #include "services/LocaleController.h"
+#include "shell/IndexPageState.h"
 #include "startup/AppWiring.h"
 #include "store/PreferencesHelper.h"
 
