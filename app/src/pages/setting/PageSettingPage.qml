@@ -10,12 +10,9 @@ Item {
     id: page
     objectName: "PageSettingPage"
 
-    BasePage {
-        id: base
-        logicType: "PageSettingLogic"
-    }
-    readonly property PageSettingState pageState: base.state as PageSettingState
-    readonly property PageSettingLogic logic: base.logic as PageSettingLogic
+    // The logic is found by its type (the registered one); its state is typed once here.
+    readonly property PageSettingLogic logic: PageSettingLogic
+    readonly property PageSettingState pageState: logic.state as PageSettingState
     readonly property int selectedIndex: pageState ? pageState.selectedIndex : 0
 
     Rectangle {

@@ -11,12 +11,9 @@ Item {
     id: pane
     objectName: "PageSettingWifiPage"
 
-    BasePage {
-        id: base
-        logicType: "PageSettingWifiLogic"
-    }
-    readonly property PageSettingWifiState pageState: base.state as PageSettingWifiState
-    readonly property PageSettingWifiLogic logic: base.logic as PageSettingWifiLogic
+    // The logic is found by its type (the registered one); its state is typed once here.
+    readonly property PageSettingWifiLogic logic: PageSettingWifiLogic
+    readonly property PageSettingWifiState pageState: logic.state as PageSettingWifiState
 
     component GroupSwitch: Switch {
         id: control

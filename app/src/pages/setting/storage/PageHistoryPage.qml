@@ -12,12 +12,9 @@ Item {
     id: history
     objectName: "PageHistoryPage"
 
-    BasePage {
-        id: base
-        logicType: "PageHistoryLogic"
-    }
-    readonly property PageHistoryState historyState: base.state as PageHistoryState
-    readonly property PageHistoryLogic logic: base.logic as PageHistoryLogic
+    // The logic is found by its type (the registered one); its state is typed once here.
+    readonly property PageHistoryLogic logic: PageHistoryLogic
+    readonly property PageHistoryState historyState: logic.state as PageHistoryState
     // Shares of the width: time, path, state, residual files, operation.
     readonly property var shares: [0.17, 0.41, 0.1, 0.16, 0.16]
 
