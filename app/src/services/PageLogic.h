@@ -14,12 +14,14 @@
 // `create()` returns `registeredPageLogic<L>()`, the logic registered in the service registry
 // (made and registered the first time a page asks; later pages, and later engines, get the same
 // one; a test registers its own with `ServiceRegistry::use<L>` before the view first reads it).
-// The page's view declares the state's type once,
+// The concrete logic also names the state's type for QML,
+//
+//     Q_PROPERTY(PageSettingWifiState *pageState READ pageState CONSTANT)
+//
+// so that the view reads a typed state:
 //
 //     readonly property PageSettingWifiLogic logic: PageSettingWifiLogic
-//     readonly property PageSettingWifiState pageState: logic.state as PageSettingWifiState
-//
-// so that every binding below reads a typed state.
+//     readonly property PageSettingWifiState pageState: logic.pageState
 template <typename S> class PageLogic : public PageBaseLogic {
 public:
     using State = S;

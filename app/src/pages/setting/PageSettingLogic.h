@@ -13,6 +13,7 @@ class PageSettingLogic : public PageLogic<PageSettingState> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(PageSettingState *pageState READ pageState CONSTANT)
 public:
     explicit PageSettingLogic(QObject *parent);
     ~PageSettingLogic() override;

@@ -10,9 +10,9 @@ Item {
     id: page
     objectName: "PageSettingPage"
 
-    // The logic is found by its type (the registered one); its state is typed once here.
+    // The logic is found by its type: the singleton is the registered logic.
     readonly property PageSettingLogic logic: PageSettingLogic
-    readonly property PageSettingState pageState: logic.state as PageSettingState
+    readonly property PageSettingState pageState: logic.pageState
     readonly property int selectedIndex: pageState ? pageState.selectedIndex : 0
 
     Rectangle {

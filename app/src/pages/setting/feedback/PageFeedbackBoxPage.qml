@@ -11,9 +11,9 @@ Item {
     id: pane
     objectName: "PageFeedbackBoxPage"
 
-    // The logic is found by its type (the registered one); its state is typed once here.
+    // The logic is found by its type: the singleton is the registered logic.
     readonly property PageFeedbackLogic logic: PageFeedbackLogic
-    readonly property PageFeedbackState pageState: logic.state as PageFeedbackState
+    readonly property PageFeedbackState pageState: logic.pageState
     readonly property int viewIndex: pageState ? pageState.viewIndex : 0
     readonly property int formType: pageState ? pageState.formType : 0
 

@@ -23,6 +23,7 @@ class PageFeedbackLogic : public PageLogic<PageFeedbackState> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(PageFeedbackState *pageState READ pageState CONSTANT)
     Q_PROPERTY(bool canPick READ canPick NOTIFY canPickChanged)
 public:
     explicit PageFeedbackLogic(QObject *parent);

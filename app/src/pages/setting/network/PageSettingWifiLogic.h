@@ -21,6 +21,7 @@ class PageSettingWifiLogic : public PageLogic<PageSettingWifiState> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(PageSettingWifiState *pageState READ pageState CONSTANT)
 public:
     explicit PageSettingWifiLogic(QObject *parent);
     ~PageSettingWifiLogic() override;

@@ -11,9 +11,9 @@ Item {
     id: pane
     objectName: "PageSettingWifiPage"
 
-    // The logic is found by its type (the registered one); its state is typed once here.
+    // The logic is found by its type: the singleton is the registered logic.
     readonly property PageSettingWifiLogic logic: PageSettingWifiLogic
-    readonly property PageSettingWifiState pageState: logic.state as PageSettingWifiState
+    readonly property PageSettingWifiState pageState: logic.pageState
 
     component GroupSwitch: Switch {
         id: control

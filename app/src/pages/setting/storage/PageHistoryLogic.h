@@ -15,6 +15,7 @@ class PageHistoryLogic : public PageLogic<PageHistoryState> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(PageHistoryState *pageState READ pageState CONSTANT)
 public:
     explicit PageHistoryLogic(QObject *parent);
 

@@ -12,9 +12,9 @@ Item {
     id: history
     objectName: "PageHistoryPage"
 
-    // The logic is found by its type (the registered one); its state is typed once here.
+    // The logic is found by its type: the singleton is the registered logic.
     readonly property PageHistoryLogic logic: PageHistoryLogic
-    readonly property PageHistoryState historyState: logic.state as PageHistoryState
+    readonly property PageHistoryState historyState: logic.pageState
     // Shares of the width: time, path, state, residual files, operation.
     readonly property var shares: [0.17, 0.41, 0.1, 0.16, 0.16]
 

@@ -27,6 +27,7 @@ class PageSettingStorageLogic : public PageLogic<PageSettingStorageState>, publi
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(PageSettingStorageState *pageState READ pageState CONSTANT)
 public:
     using NextStep = std::function<QCoro::Task<>()>;
 

@@ -16,9 +16,9 @@ Item {
     id: page
     objectName: "PageSettingStoragePage"
 
-    // The logic is found by its type (the registered one); its state is typed once here.
+    // The logic is found by its type: the singleton is the registered logic.
     readonly property PageSettingStorageLogic logic: PageSettingStorageLogic
-    readonly property PageSettingStorageState pageState: logic.state as PageSettingStorageState
+    readonly property PageSettingStorageState pageState: logic.pageState
     readonly property bool loading: pageState ? pageState.isLoading : true
     readonly property bool history: pageState ? pageState.showHistory : false
 
