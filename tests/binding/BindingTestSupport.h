@@ -5,7 +5,7 @@
 // issued by the local network.
 #include "kit/DialogHost.h"
 #include "pages/binding/StateBindingWidget.h"
-#include "pages/home/IndexPageState.h"
+#include "shell/IndexPageState.h"
 
 #include "DevnetProcess.h"
 #include "QmlTree.h"
@@ -22,7 +22,7 @@ namespace BindingTestSupport {
 
 inline QQuickItem *loadHome(QQuickView *view) {
     QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nimport Halvo.Kit\nimport Halvo.Home\n"
+    component.setData("import QtQuick\nimport Halvo.Kit\nimport Halvo.Shell\n"
                       "Item { width: 1200; height: 760\n"
                       "  IndexPage { objectName: 'home'; anchors.fill: parent }\n"
                       "  KitOverlay { anchors.fill: parent } }",

@@ -14,10 +14,10 @@
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
-#include "pages/home/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
 #include "services/LocaleController.h"
+#include "shell/IndexPageState.h"
 #include "startup/AppStart.h"
 #include "startup/StateMyApp.h"
 

@@ -17,12 +17,12 @@
 #include "kit/DialogTipHelper.h"
 #include "kit/UrlLauncher.h"
 #include "pages/home/HomeHousekeeping.h"
-#include "pages/home/IndexPageState.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "services/GlobalService.h"
 #include "services/LangTranslations.h"
 #include "services/LastRunCrash.h"
 #include "services/LocaleController.h"
+#include "shell/IndexPageState.h"
 #include "startup/AppWiring.h"
 #include "store/PreferencesHelper.h"
 
@@ -72,7 +72,7 @@ class TestHomePage : public QObject {
     QQuickItem *loadHome() {
         QQmlComponent component(view->engine());
         component.setData("import QtQuick\nimport Halvo.Kit\nimport Halvo.Bridge\nimport "
-                          "Halvo.Services\nimport Halvo.Home\n"
+                          "Halvo.Services\nimport Halvo.Home\nimport Halvo.Shell\n"
                           "Item { width: 1200; height: 760\n"
                           "  IndexPage { objectName: 'home'; anchors.fill: parent }\n"
                           "  KitOverlay { anchors.fill: parent } }",

@@ -16,6 +16,9 @@ public:
 class TestPageLogic : public PageLogic<TestPageState> {
     Q_OBJECT
 public:
+    // Default-constructible unlike the client's logics: the tests make their own, and the QML
+    // singleton of this one is registered with `registeredPageLogic` as its factory.
     TestPageLogic() { ++made; }
+    explicit TestPageLogic(QObject *parent) : PageLogic(parent) { ++made; }
     static inline int made = 0;
 };

@@ -11,9 +11,9 @@
 #include "logs/LogManager.h"
 #include "pages/setting/feedback/FeedbackExcerpt.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
-#include "services/BasePage.h"
 #include "services/GlobalService.h"
 #include "services/LocaleController.h"
+#include "services/PageLogic.h"
 #include "store/PreferencesHelper.h"
 
 #include "DevnetFixture.h"
@@ -135,8 +135,7 @@ void TestFeedback::initTestCase() {
                 .toString();
     QVERIFY(!_code.isEmpty());
     PageFeedbackLogic::setFilePicker([this]() -> QCoro::Task<QString> { co_return _picked; });
-    QVERIFY(BasePage::isKnownLogic(QStringLiteral("PageFeedbackLogic")));
-    _logic = BasePage::logicFor<PageFeedbackLogic>();
+    _logic = registeredPageLogic<PageFeedbackLogic>();
     QCOMPARE(state()->pictures().size(), 1);
     QCOMPARE(state()->pictures().first().type, -1);
 }

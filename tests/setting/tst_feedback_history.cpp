@@ -4,8 +4,8 @@
 // odd shapes (no data, no "list", records of wrong types, "pics" that is no JSON list).
 #include "http/HTTPService.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
-#include "services/BasePage.h"
 #include "services/LocaleController.h"
+#include "services/PageLogic.h"
 
 #include "DevnetFixture.h"
 #include "PaneTestSetup.h"
@@ -97,7 +97,7 @@ void TestFeedbackHistory::initTestCase() {
     HTTPService::setApiUrl(_devnet.rest());
     QVERIFY(_view.open(QSize(760, 900)));
     LocaleController::instance()->attachEngine(_view.engine());
-    _logic = BasePage::logicFor<PageFeedbackLogic>();
+    _logic = registeredPageLogic<PageFeedbackLogic>();
     QVERIFY(_logic != nullptr);
     // The list is bound to the pane's state as the pane binds it: a list read from C++ arrives
     // in the view as a sequence, not as a JavaScript array.

@@ -9,7 +9,7 @@
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
-#include "services/BasePage.h"
+#include "services/PageLogic.h"
 
 #include "DevnetFixture.h"
 #include "PaneTestSetup.h"
@@ -116,7 +116,7 @@ void TestFeedbackPictures::initTestCase() {
         ++_dialogs;
         co_return _picked;
     });
-    _logic = BasePage::logicFor<PageFeedbackLogic>();
+    _logic = registeredPageLogic<PageFeedbackLogic>();
     QVERIFY(_logic != nullptr);
 }
 

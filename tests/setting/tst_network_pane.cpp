@@ -8,8 +8,8 @@
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
-#include "services/BasePage.h"
 #include "services/GlobalService.h"
+#include "services/PageLogic.h"
 
 #include "DevnetFixture.h"
 #include "PaneTestSetup.h"
@@ -113,8 +113,7 @@ void TestNetworkPane::initTestCase() {
     ServiceRegistry::use<DaemonBridge>(_bridge.get());
     QVERIFY(runTask(_bridge->writeDaemonCfgs()).ok());
     QVERIFY(QFile::exists(configPath()));
-    QVERIFY(BasePage::isKnownLogic(QStringLiteral("PageSettingWifiLogic")));
-    _logic = BasePage::logicFor<PageSettingWifiLogic>();
+    _logic = registeredPageLogic<PageSettingWifiLogic>();
     runTask(_bridge->startDaemon());
     waitOnline();
 }

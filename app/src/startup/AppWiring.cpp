@@ -16,7 +16,6 @@
 #include "pages/home/locators/LatencyDataProvider.h"
 #include "pages/home/notices/AdDialogHelper.h"
 #include "pages/home/notices/AdsController.h"
-#include "pages/setting/PageSettingLogic.h"
 #include "platform/ConnectivityUtils.h"
 #include "platform/DeviceInfoUtil.h"
 #include "platform/FolderMoveUtils.h"
@@ -108,7 +107,6 @@ void install() {
     BridgeMgr::setLogManagerStep(&startLogManager);
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);
     BridgeMgr::setVersionStep(&takeVersion);
-    PageSettingLogic::registerWithPages();
     AdsController::instance();
     // The banner check runs before the version check, so the update dialog waits for the banners.
     if (!HomeHousekeeping::instance()->choreNames().contains(QStringLiteral("banners")))

@@ -1,7 +1,7 @@
 import QtQuick
 import Halvo.Kit
 import Halvo.Services
-import Halvo.Home
+import Halvo.Shell
 import QtQuick.Window
 import Halvo.App
 

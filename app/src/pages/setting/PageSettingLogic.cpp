@@ -1,12 +1,8 @@
 #include "pages/setting/PageSettingLogic.h"
 
-#include "pages/setting/storage/PageHistoryLogic.h"
-#include "pages/setting/storage/PageSettingStorageLogic.h"
-
 #include "core/ServiceRegistry.h"
 #include "pages/setting/feedback/PageFeedbackLogic.h"
 #include "pages/setting/network/PageSettingWifiLogic.h"
-#include "services/BasePage.h"
 #include "services/StorageSettingsTimers.h"
 
 #include <QDebug>
@@ -17,14 +13,6 @@ PageSettingLogic::PageSettingLogic(QObject *parent) : PageLogic(parent) {
 
 PageSettingLogic::~PageSettingLogic() {
     qDebug() << "PageSettingLogic onClose";
-}
-
-void PageSettingLogic::registerWithPages() {
-    BasePage::registerLogic<PageSettingLogic>(QStringLiteral("PageSettingLogic"));
-    BasePage::registerLogic<PageSettingStorageLogic>(QStringLiteral("PageSettingStorageLogic"));
-    BasePage::registerLogic<PageHistoryLogic>(QStringLiteral("PageHistoryLogic"));
-    PageSettingWifiLogic::registerWithPages();
-    PageFeedbackLogic::registerWithPages();
 }
 
 void PageSettingLogic::select(int index) {

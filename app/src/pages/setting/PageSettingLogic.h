@@ -12,13 +12,15 @@
 class PageSettingLogic : public PageLogic<PageSettingState> {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The settings page finds its logic through BasePage.")
+    QML_SINGLETON
+    Q_PROPERTY(PageSettingState *pageState READ pageState CONSTANT)
 public:
-    explicit PageSettingLogic(QObject *parent = nullptr);
+    explicit PageSettingLogic(QObject *parent);
     ~PageSettingLogic() override;
 
-    // Makes the logic known to the page views under its name ("PageSettingLogic").
-    static void registerWithPages();
+    static PageSettingLogic *create(QQmlEngine *, QJSEngine *) {
+        return registeredPageLogic<PageSettingLogic>();
+    }
 
     // A tap on entry `index`.
     Q_INVOKABLE void select(int index);

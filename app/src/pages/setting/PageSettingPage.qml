@@ -10,12 +10,9 @@ Item {
     id: page
     objectName: "PageSettingPage"
 
-    BasePage {
-        id: base
-        logicType: "PageSettingLogic"
-    }
-    readonly property PageSettingState pageState: base.state as PageSettingState
-    readonly property PageSettingLogic logic: base.logic as PageSettingLogic
+    // The logic is found by its type: the singleton is the registered logic.
+    readonly property PageSettingLogic logic: PageSettingLogic
+    readonly property PageSettingState pageState: logic.pageState
     readonly property int selectedIndex: pageState ? pageState.selectedIndex : 0
 
     Rectangle {

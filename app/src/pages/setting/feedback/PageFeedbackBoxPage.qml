@@ -11,12 +11,9 @@ Item {
     id: pane
     objectName: "PageFeedbackBoxPage"
 
-    BasePage {
-        id: base
-        logicType: "PageFeedbackLogic"
-    }
-    readonly property PageFeedbackState pageState: base.state as PageFeedbackState
-    readonly property PageFeedbackLogic logic: base.logic as PageFeedbackLogic
+    // The logic is found by its type: the singleton is the registered logic.
+    readonly property PageFeedbackLogic logic: PageFeedbackLogic
+    readonly property PageFeedbackState pageState: logic.pageState
     readonly property int viewIndex: pageState ? pageState.viewIndex : 0
     readonly property int formType: pageState ? pageState.formType : 0
 

@@ -15,7 +15,6 @@
 #include "kit/Indicators.h"
 #include "logs/LogManager.h"
 #include "pages/setting/feedback/FeedbackExcerpt.h"
-#include "services/BasePage.h"
 #include "services/LocaleController.h"
 #include "store/PreferencesHelper.h"
 
@@ -102,10 +101,6 @@ PageFeedbackLogic::PageFeedbackLogic(QObject *parent) : PageLogic(parent) {
 
 PageFeedbackLogic::~PageFeedbackLogic() {
     qDebug() << "PageFeedbackLogic onClose";
-}
-
-void PageFeedbackLogic::registerWithPages() {
-    BasePage::registerLogic<PageFeedbackLogic>(QStringLiteral("PageFeedbackLogic"));
 }
 
 void PageFeedbackLogic::setFilePicker(FilePicker fn) {

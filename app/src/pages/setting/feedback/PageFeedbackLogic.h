@@ -22,13 +22,16 @@
 class PageFeedbackLogic : public PageLogic<PageFeedbackState> {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The feedback pane finds its logic through BasePage.")
+    QML_SINGLETON
+    Q_PROPERTY(PageFeedbackState *pageState READ pageState CONSTANT)
     Q_PROPERTY(bool canPick READ canPick NOTIFY canPickChanged)
 public:
-    explicit PageFeedbackLogic(QObject *parent = nullptr);
+    explicit PageFeedbackLogic(QObject *parent);
     ~PageFeedbackLogic() override;
 
-    static void registerWithPages();
+    static PageFeedbackLogic *create(QQmlEngine *, QJSEngine *) {
+        return registeredPageLogic<PageFeedbackLogic>();
+    }
 
     // Asks the member for one picture file; "" when cancelled. The system's file dialog unless
     // replaced (tests).

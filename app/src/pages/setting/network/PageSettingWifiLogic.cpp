@@ -7,7 +7,6 @@
 #include "kit/BaseViewTool.h"
 #include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogTipHelper.h"
-#include "services/BasePage.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -36,10 +35,6 @@ PageSettingWifiLogic::PageSettingWifiLogic(QObject *parent) : PageLogic(parent) 
 
 PageSettingWifiLogic::~PageSettingWifiLogic() {
     qDebug() << "PageSettingWifiLogic onClose";
-}
-
-void PageSettingWifiLogic::registerWithPages() {
-    BasePage::registerLogic<PageSettingWifiLogic>(QStringLiteral("PageSettingWifiLogic"));
 }
 
 DaemonBridge *PageSettingWifiLogic::dBridge() const {

@@ -20,13 +20,15 @@ class DaemonBridge;
 class PageSettingWifiLogic : public PageLogic<PageSettingWifiState> {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The network pane finds its logic through BasePage.")
+    QML_SINGLETON
+    Q_PROPERTY(PageSettingWifiState *pageState READ pageState CONSTANT)
 public:
-    explicit PageSettingWifiLogic(QObject *parent = nullptr);
+    explicit PageSettingWifiLogic(QObject *parent);
     ~PageSettingWifiLogic() override;
 
-    // Makes the logic known to the page views under its name ("PageSettingWifiLogic").
-    static void registerWithPages();
+    static PageSettingWifiLogic *create(QQmlEngine *, QJSEngine *) {
+        return registeredPageLogic<PageSettingWifiLogic>();
+    }
 
     // The pane was built: fill it from the configuration.
     Q_INVOKABLE void onReady();

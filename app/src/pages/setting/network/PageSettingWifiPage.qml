@@ -11,12 +11,9 @@ Item {
     id: pane
     objectName: "PageSettingWifiPage"
 
-    BasePage {
-        id: base
-        logicType: "PageSettingWifiLogic"
-    }
-    readonly property PageSettingWifiState pageState: base.state as PageSettingWifiState
-    readonly property PageSettingWifiLogic logic: base.logic as PageSettingWifiLogic
+    // The logic is found by its type: the singleton is the registered logic.
+    readonly property PageSettingWifiLogic logic: PageSettingWifiLogic
+    readonly property PageSettingWifiState pageState: logic.pageState
 
     component GroupSwitch: Switch {
         id: control

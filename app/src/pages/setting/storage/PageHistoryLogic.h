@@ -14,9 +14,14 @@
 class PageHistoryLogic : public PageLogic<PageHistoryState> {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The history page finds its logic through BasePage.")
+    QML_SINGLETON
+    Q_PROPERTY(PageHistoryState *pageState READ pageState CONSTANT)
 public:
-    explicit PageHistoryLogic(QObject *parent = nullptr);
+    explicit PageHistoryLogic(QObject *parent);
+
+    static PageHistoryLogic *create(QQmlEngine *, QJSEngine *) {
+        return registeredPageLogic<PageHistoryLogic>();
+    }
 
     // The page was built: reads "newStorePath" again.
     Q_INVOKABLE void onBuild();

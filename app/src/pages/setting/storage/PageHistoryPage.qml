@@ -12,12 +12,9 @@ Item {
     id: history
     objectName: "PageHistoryPage"
 
-    BasePage {
-        id: base
-        logicType: "PageHistoryLogic"
-    }
-    readonly property PageHistoryState historyState: base.state as PageHistoryState
-    readonly property PageHistoryLogic logic: base.logic as PageHistoryLogic
+    // The logic is found by its type: the singleton is the registered logic.
+    readonly property PageHistoryLogic logic: PageHistoryLogic
+    readonly property PageHistoryState historyState: logic.pageState
     // Shares of the width: time, path, state, residual files, operation.
     readonly property var shares: [0.17, 0.41, 0.1, 0.16, 0.16]
 

@@ -26,12 +26,17 @@ class DaemonBridge;
 class PageSettingStorageLogic : public PageLogic<PageSettingStorageState>, public StorageSettingsTimers {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The storage pane finds its logic through BasePage.")
+    QML_SINGLETON
+    Q_PROPERTY(PageSettingStorageState *pageState READ pageState CONSTANT)
 public:
     using NextStep = std::function<QCoro::Task<>()>;
 
-    explicit PageSettingStorageLogic(QObject *parent = nullptr);
+    explicit PageSettingStorageLogic(QObject *parent);
     ~PageSettingStorageLogic() override;
+
+    static PageSettingStorageLogic *create(QQmlEngine *, QJSEngine *) {
+        return registeredPageLogic<PageSettingStorageLogic>();
+    }
 
     // The pane's view, kept on every build: while it exists the pane is shown, and the
     // continuation of a node action runs only then.

@@ -16,12 +16,9 @@ Item {
     id: page
     objectName: "PageSettingStoragePage"
 
-    BasePage {
-        id: base
-        logicType: "PageSettingStorageLogic"
-    }
-    readonly property PageSettingStorageState pageState: base.state as PageSettingStorageState
-    readonly property PageSettingStorageLogic logic: base.logic as PageSettingStorageLogic
+    // The logic is found by its type: the singleton is the registered logic.
+    readonly property PageSettingStorageLogic logic: PageSettingStorageLogic
+    readonly property PageSettingStorageState pageState: logic.pageState
     readonly property bool loading: pageState ? pageState.isLoading : true
     readonly property bool history: pageState ? pageState.showHistory : false
 

@@ -10,7 +10,7 @@
 
 class MinerInfo;
 
-// The state of the home page: the selected page, the Discord address, and the rail's badges.
+// The state of the navigation shell: the selected page, the Discord address, and the rail's badges.
 // Creating it sets the page up once: the housekeeping tick starts, the Discord address is
 // fetched, and the application's own log file and old engine logs are cleared.
 class IndexPageState : public QObject {

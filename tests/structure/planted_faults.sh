@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Plants one fault at a time into a copy of app/src and expects the layer check to refuse it.
+# Plants one fault at a time into a copy of app/src and expects the layer check to refuse it,
+# naming the file that holds it.
 set -euo pipefail
 check="$1"
 src="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-plant() { # name, file (relative to app/src), line to add
+plant() { # name, file (relative to app/src, made when missing), line to add
   rm -rf "$work/src"
   cp -R "$src" "$work/src"
+  mkdir -p "$(dirname "$work/src/$2")"
   printf '%s\n' "$3" >> "$work/src/$2"
   if "$check" "$work/src" > "$work/out" 2>&1; then
     echo "FAIL: $1 was not refused"
@@ -18,19 +20,20 @@ plant() { # name, file (relative to app/src), line to add
   echo "ok: $1 refused"
 }
 
+# Includes.
 plant "an upward include" store/BoxStore.cpp '#include "bridge/DaemonBridge.h"'
 plant "the kit reaching for services" kit/DialogHost.cpp '#include "services/GlobalService.h"'
 plant "a header without its area" logs/LogEntry.cpp '#include "DaemonBridge.h"'
-# A second page next to home, including home's state.
-rm -rf "$work/src"
-cp -R "$src" "$work/src"
-mkdir -p "$work/src/pages/other"
-printf '#include "pages/home/IndexPageState.h"\n' > "$work/src/pages/other/Other.cpp"
-if "$check" "$work/src" > "$work/out" 2>&1; then
-  echo "FAIL: an include from another page was not refused"
-  exit 1
-fi
-echo "ok: an include from another page refused"
+plant "a page including the shell" pages/home/StateNodeStatusCard.cpp '#include "shell/IndexPageState.h"'
+plant "an include from another page" pages/other/Other.cpp '#include "pages/home/HomePictures.h"'
+
+# QML imports.
+plant "an upward QML import" pages/home/PageInfo.qml 'import Halvo.Shell'
+plant "the kit importing the services' module" kit/CloseIcon.qml 'import Halvo.Services'
+plant "the shell importing the program's module" shell/RailItem.qml '    import Halvo.App 1.0'
+plant "a page importing another page's module" pages/setting/SettingAbout.qml 'import Halvo.Home'
+plant "an import of a module no area declares" pages/logs/PageLogs.qml 'import Halvo.Nowhere'
+
 "$check" "$src" > /dev/null
 echo "ok: the tree itself passes"
 

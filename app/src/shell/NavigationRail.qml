@@ -5,8 +5,9 @@ import QtQuick.Controls.Basic
 import Halvo.Kit
 import Halvo.Services
 import Halvo.Home
+import Halvo.Shell
 
-// The narrow rail at the left of the home page, top to bottom: the logo, the pages (home,
+// The narrow rail at the left of the shell, top to bottom: the logo, the pages (home,
 // identity code, log, 4th testnet), the community links, settings and the language switch.
 Rectangle {
     id: rail

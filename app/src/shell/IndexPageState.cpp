@@ -1,4 +1,4 @@
-#include "pages/home/IndexPageState.h"
+#include "shell/IndexPageState.h"
 
 #include "core/Detach.h"
 

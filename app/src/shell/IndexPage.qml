@@ -3,13 +3,15 @@ import QtQuick.Window
 import Halvo.Kit
 import Halvo.Services
 import Halvo.Home
+import Halvo.Shell
 import Halvo.Setting
 import Halvo.Logs
 import Halvo.Binding
 import Halvo.Testnet
 
-// The home page: the navigation rail at the left and, beside it, the page the rail selects
-// (0 dashboard, 1 identity code, 2 logs, 6 fourth testnet, 3 settings).
+// The navigation shell: the navigation rail at the left and, beside it, the page the rail
+// selects (0 dashboard, 1 identity code, 2 logs, 6 fourth testnet, 3 settings). The shell sits
+// above the pages: it may import every page's module, a page imports none of the others.
 Rectangle {
     id: page
     objectName: "IndexPage"

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Halvo.Kit
 import Halvo.Services
 import Halvo.Home
+import Halvo.Shell
 
 // One button of the navigation rail: its picture (the selected one while it is the current
 // page), a tooltip with its name, and an optional red badge.
