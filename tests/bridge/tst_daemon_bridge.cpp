@@ -5,8 +5,8 @@
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
-#include "bridge/EdgeStateHook.h"
 #include "bridge/ListenerHandle.h"
+#include "bridge/NodeState.h"
 #include "ffi/IsolateCallAgent.h"
 #include "ffi/NativeL2.h"
 
@@ -26,12 +26,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingHook : public EdgeStateHook {
-public:
-    void upDataRunStatus(bool running, bool online) override { states.append({running, online}); }
-    void upDataIpError(const QString &text) override { ipErrors.append(text); }
+// What a bridge's node state heard: every applied state and every new error text.
+struct StateRecord {
     QList<QPair<bool, bool>> states;
     QStringList ipErrors;
+
+    void watch(NodeState &state) {
+        QObject::connect(&state, &NodeState::applied, &state, [this, &state] {
+            states.append({state.running(), state.online()});
+        });
+        QObject::connect(&state, &NodeState::lastErrorChanged, &state,
+                         [this, &state] { ipErrors.append(state.lastError()); });
+    }
 };
 
 const QString ipLimit = QStringLiteral("The number of IPs exceeds the limit");
@@ -42,13 +48,13 @@ struct Fixture {
     IsolateCallAgent agent{ScriptedEngine::path()};
     NativeL2 native{&agent};
     DaemonBridge bridge{native};
-    RecordingHook hook;
+    StateRecord hook;
     int edgeStateCalls = 0;
 
     explicit Fixture(std::chrono::milliseconds delay = 5ms) {
         bridge.setRetryDelay(delay);
-        bridge.setStateHook(&hook);
-        bridge.addListener(QStringLiteral("edgeState"), QStringLiteral("test"), [this] { ++edgeStateCalls; });
+        hook.watch(bridge.nodeState());
+        QObject::connect(&bridge.nodeState(), &NodeState::applied, &bridge, [this] { ++edgeStateCalls; });
         runTask(bridge.loadDaemonConfig());
     }
     ~Fixture() { engine.reset(); }
@@ -80,6 +86,8 @@ private slots:
     void stateReplies();
     void unreadableRepliesFailTheCaller();
     void replyCodesWhereTheResultIsFixed();
+    void decodeReplies_data();
+    void decodeReplies();
 
     void initPollsAndSkipsWhileChecking();
     void initSendsConfigOnlyWithoutNodeId_data();
@@ -130,21 +138,20 @@ void TestDaemonBridge::startVerification() {
 
     const DaemonRunResult result = runTask(f.bridge.startDaemon());
     QCOMPARE(result.verified, verified);
-    // "r" is the last reply to the order, a failed one included.
-    QCOMPARE(result.r, startReplies.last());
-    QCOMPARE(result.toMap().value("bool").toBool(), verified);
+    // The reply is the last one to the order, a failed one included.
+    QCOMPARE(result.reply.text, startReplies.last());
     QCOMPARE(f.engine.count("startDaemon"), startReplies.size());
     QCOMPARE(f.engine.count("state"), stateCalls);
     QCOMPARE(f.hook.ipErrors, ipError.isEmpty() ? QStringList() : QStringList{ipError});
     if (stateCalls > 0 && stateReply != QLatin1String("garbage")) {
-        // Every applied state reaches the app-wide state and the "edgeState" listeners.
+        // Every applied state reaches the node state, which tells each one.
         QCOMPARE(f.hook.states.size(), stateCalls);
         QCOMPARE(f.edgeStateCalls, stateCalls);
-        QCOMPARE(f.bridge.online, verified);
-        QVERIFY(f.bridge.running);
+        QCOMPARE(f.bridge.nodeState().online(), verified);
+        QVERIFY(f.bridge.nodeState().running());
     } else {
         QCOMPARE(f.edgeStateCalls, 0);
-        QVERIFY(!f.bridge.running);
+        QVERIFY(!f.bridge.nodeState().running());
     }
     QVERIFY(QDir(DaemonBridge::edgeHomeDir()).exists());
 }
@@ -183,7 +190,7 @@ void TestDaemonBridge::stopVerification() {
     f.engine.setDefault("state", stateReply);
     const DaemonRunResult result = runTask(f.bridge.stopDaemon());
     QCOMPARE(result.verified, verified);
-    QCOMPARE(result.r, stopReplies.last());
+    QCOMPARE(result.reply.text, stopReplies.last());
     QCOMPARE(f.engine.count("stopDaemon"), stopReplies.size());
     QCOMPARE(f.engine.count("state"), stateCalls);
 }
@@ -195,10 +202,10 @@ void TestDaemonBridge::stopThatStaysOnlineGivesUpAfterFiveChecks() {
     f.engine.setDefault("state", ScriptedEngine::state(true, true));
     const DaemonRunResult result = runTask(f.bridge.stopDaemon());
     QVERIFY(!result.verified);
-    QCOMPARE(result.r, ScriptedEngine::ok());
+    QCOMPARE(result.reply.text, ScriptedEngine::ok());
     QCOMPARE(f.engine.count("stopDaemon"), 1);
     QCOMPARE(f.engine.count("state"), 5);
-    QVERIFY(f.bridge.online);
+    QVERIFY(f.bridge.nodeState().online());
 }
 
 void TestDaemonBridge::requestTexts_data() {
@@ -330,8 +337,8 @@ void TestDaemonBridge::stateReplies() {
     QCOMPARE(failed, fails);
     QCOMPARE(f.edgeStateCalls, applied ? 1 : 0);
     QCOMPARE(f.hook.states.size(), applied ? 1 : 0);
-    QCOMPARE(f.bridge.running, applied);
-    QCOMPARE(f.bridge.online, applied);
+    QCOMPARE(f.bridge.nodeState().running(), applied);
+    QCOMPARE(f.bridge.nodeState().online(), applied);
 }
 
 void TestDaemonBridge::unreadableRepliesFailTheCaller() {
@@ -375,6 +382,48 @@ void TestDaemonBridge::replyCodesWhereTheResultIsFixed() {
     QCOMPARE(runTask(f.bridge.sign(QStringLiteral("h"))), QStringLiteral("raw reply"));
 }
 
+void TestDaemonBridge::decodeReplies_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("data");
+
+    const QString unreadable = QStringLiteral("unreadable");
+    QTest::newRow("success with data") << ScriptedEngine::ok(QStringLiteral(R"({"a":1})")) << true << 0
+                                       << QStringLiteral("success") << QStringLiteral(R"({"a":1})");
+    QTest::newRow("failure code") << ScriptedEngine::fail(-980, QStringLiteral("daemon already started"))
+                                  << true << -980 << QStringLiteral("daemon already started") << QString();
+    QTest::newRow("data not JSON") << ScriptedEngine::ok(QStringLiteral("nope")) << true << 0
+                                   << QStringLiteral("success") << QStringLiteral("nope");
+    QTest::newRow("data given in place")
+        << QStringLiteral(R"({"code":0,"msg":"m","data":{"b":[1,2]}})") << true << 0 << QStringLiteral("m")
+        << QStringLiteral(R"({"b":[1,2]})");
+    QTest::newRow("no data") << QStringLiteral(R"({"code":-982})") << true << -982 << QString() << QString();
+    // Whatever is not an object with a numeric code is the channel's "unreadable", its text the message.
+    for (const QString &text :
+         {QStringLiteral("<html>"), QString(), QStringLiteral("[0]"), QStringLiteral(R"({"msg":"no code"})"),
+          QStringLiteral(R"({"code":"0","msg":""})"), QStringLiteral(R"({"code":0,"msg":"cut)")})
+        QTest::newRow(qPrintable(unreadable + QLatin1Char(' ') + text))
+            << text << false << -996 << text << QString();
+}
+
+void TestDaemonBridge::decodeReplies() {
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(int, code);
+    QFETCH(QString, msg);
+    QFETCH(QString, data);
+
+    const EngineReply reply = EngineReply::decode(text);
+    QCOMPARE(reply.readable, readable);
+    QCOMPARE(reply.code, code);
+    QCOMPARE(reply.msg, msg);
+    QCOMPARE(reply.data, data);
+    QCOMPARE(reply.text, text);
+    QCOMPARE(reply.ok(), readable && code == 0);
+}
+
 void TestDaemonBridge::initPollsAndSkipsWhileChecking() {
     Fixture f;
     QSignalSpy sent(&f.agent, &IsolateCallAgent::requestSent);
@@ -393,7 +442,7 @@ void TestDaemonBridge::initPollsAndSkipsWhileChecking() {
     QVERIFY(f.bridge.isChecking());
     f.engine.hold(false);
     QTRY_VERIFY(f.engine.count("state") >= 3);
-    QVERIFY(f.bridge.online);
+    QVERIFY(f.bridge.nodeState().online());
     QCOMPARE(f.engine.count("mergeConfig"), 1);
 
     // A failing periodic check only clears the flag; the next tick tries again.
@@ -401,7 +450,7 @@ void TestDaemonBridge::initPollsAndSkipsWhileChecking() {
     f.engine.setDefault("state", QStringLiteral("garbage"));
     QTRY_VERIFY(f.engine.count("state") >= before + 3);
     QTRY_VERIFY(!f.bridge.isChecking());
-    QVERIFY(f.bridge.online);
+    QVERIFY(f.bridge.nodeState().online());
 
     // A second activation is refused, after reloading the configuration.
     try {

@@ -4,6 +4,7 @@
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
+#include "bridge/NodeState.h"
 #include "ffi/NativeL2.h"
 
 #include "DevnetProcess.h"
@@ -123,13 +124,13 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     QCOMPARE(runTask(bridge.writeDaemonCfgs()), 0);
     runTask(bridge.loadDaemonConfig());
     int notified = 0;
-    bridge.addListener("edgeState", "test", [&] { ++notified; });
+    QObject::connect(&bridge.nodeState(), &NodeState::applied, &bridge, [&] { ++notified; });
 
     const DaemonRunResult started = runTask(bridge.startDaemon());
-    QVERIFY2(started.verified, qPrintable(started.r));
-    QVERIFY(started.r.contains(QStringLiteral("\"code\":0")));
-    QVERIFY(bridge.running);
-    QVERIFY(bridge.online);
+    QVERIFY2(started.verified, qPrintable(started.reply.text));
+    QVERIFY(started.reply.ok());
+    QVERIFY(bridge.nodeState().running());
+    QVERIFY(bridge.nodeState().online());
     QVERIFY(notified >= 1);
 
     const QString state = runTask(bridge.daemonState());
@@ -138,9 +139,9 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     QCOMPARE(runTask(bridge.restart()).value("code").toInt(), 0);
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
-    QVERIFY2(stopped.verified, qPrintable(stopped.r));
-    QVERIFY(!bridge.online);
-    QVERIFY(!bridge.running);
+    QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
+    QVERIFY(!bridge.nodeState().online());
+    QVERIFY(!bridge.nodeState().running());
 
     // A restart of a stopped daemon passes the engine's code on.
     QCOMPARE(runTask(bridge.restart()).value("code").toInt(), -977);

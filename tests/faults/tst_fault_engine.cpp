@@ -10,8 +10,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,11 +33,9 @@ QCoro::Task<> startInto(DaemonBridge *bridge, std::optional<DaemonRunResult> *ou
 
 // The code and message the home page's error sheet shows for a start that failed.
 QPair<int, QString> sheetOf(const DaemonRunResult &result) {
-    const QJsonDocument document = QJsonDocument::fromJson(result.r.toUtf8());
-    if (!document.isObject() || !document.object().value(QLatin1String("code")).isDouble())
-        return {-1, result.r};
-    const int code = document.object().value(QLatin1String("code")).toInt();
-    return {code, ErrorCode::getErrorMessage(code, document.object().value(QLatin1String("msg")).toString())};
+    if (!result.reply.readable)
+        return {-1, result.reply.text};
+    return {result.reply.code, ErrorCode::getErrorMessage(result.reply.code, result.reply.msg)};
 }
 
 } // namespace
@@ -82,7 +78,7 @@ void TestFaultEngine::startFailsWithAMessage() {
     const QPair<int, QString> sheet = sheetOf(*result);
     QCOMPARE(sheet.first, code);
     QCOMPARE(sheet.second, message);
-    QVERIFY(!bridge.running);
+    QVERIFY(!bridge.nodeState().running());
 }
 
 void TestFaultEngine::hangingCallLeavesTheGuiThreadRunning() {

@@ -295,7 +295,7 @@ QCoro::Task<DaemonRunResult> DaemonBridge::startDaemon() {
         verified = co_await _verifyDaemonRunning();
     if (verified)
         co_await _native.setServiceStartupCmd();
-    co_return DaemonRunResult{verified, reply};
+    co_return DaemonRunResult{verified, EngineReply::decode(reply)};
 }
 
 QCoro::Task<bool> DaemonBridge::_verifyDaemonRunning() {
@@ -332,7 +332,7 @@ QCoro::Task<DaemonRunResult> DaemonBridge::stopDaemon() {
         verified = co_await _verifyDaemonStopped();
     if (verified)
         co_await _native.setServiceStartupCmd();
-    co_return DaemonRunResult{verified, reply};
+    co_return DaemonRunResult{verified, EngineReply::decode(reply)};
 }
 
 QCoro::Task<bool> DaemonBridge::_verifyDaemonStopped() {

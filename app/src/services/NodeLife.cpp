@@ -250,8 +250,14 @@ QCoro::Task<NodeOutcome> NodeLife::_restartRounds(DaemonBridge *bridge) {
     NodeOutcome outcome;
     for (int round = 0; round < restartRounds; ++round) {
         // A state that cannot be read ends the rounds (the node did not come back).
-        const QString reply = co_await bridge->daemonState();
-        Q_UNUSED(reply);
+        EngineReply reply;
+        try {
+            reply = EngineReply::decode(co_await bridge->daemonState());
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "daemonState:" << error.what();
+        }
+        if (!reply.ok())
+            co_return outcome;
         const NodeState &state = bridge->nodeState();
         if (state.running() && state.online()) {
             outcome.kind = NodeOutcome::Done;

@@ -10,8 +10,6 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <chrono>
 
@@ -21,9 +19,6 @@ namespace {
 
 // Code shown when the bridge itself failed (no engine reply to show).
 constexpr int exceptionCode = 1104;
-// Code shown when the engine's reply to a failed order cannot be read.
-constexpr int unreadableReplyCode = -996;
-
 QString text(const char *key) {
     return QCoreApplication::translate("NodePress", key);
 }
@@ -49,15 +44,9 @@ void showOutcome(Kind kind, const NodeOutcome &outcome) {
         DialogIP5ErrorHelper::instance()->showBottomSheet();
         return;
     }
-    const QString reply = outcome.result.r;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
-    const QJsonObject object = document.object();
-    int code = unreadableReplyCode;
-    QString msg = reply;
-    if (document.isObject() && object.value(QLatin1String("code")).isDouble()) {
-        code = object.value(QLatin1String("code")).toInt();
-        msg = object.value(QLatin1String("msg")).toString();
-    }
+    // An unreadable reply shows the channel's own code and the reply's text.
+    const int code = outcome.result.reply.code;
+    const QString msg = outcome.result.reply.msg;
     if (code == 0) {
         // The engine took the order but the state did not confirm it (yet): nothing to show.
         errorSheet->closeCommonErrorDialog();
@@ -70,10 +59,13 @@ void showOutcome(Kind kind, const NodeOutcome &outcome) {
 
 QCoro::Task<NodeOutcome> run(Kind kind, NodeActor actor) {
     NodeLife &life = NodeLife::instance();
-    NodeOutcome outcome = kind == Start ? co_await life.start(actor, text("waitStart"))
-                                        : co_await life.stop(actor, text("waitStop"));
+    NodeOutcome outcome;
+    if (kind == Start)
+        outcome = co_await life.start(actor, text("waitStart"));
+    else
+        outcome = co_await life.stop(actor, text("waitStop"));
     qDebug().noquote() << (kind == Start ? "startDaemon" : "stopDaemon") << "outcome:" << int(outcome.kind)
-                       << "r:" << outcome.result.r << outcome.why;
+                       << "r:" << outcome.result.reply.text << outcome.why;
     if (outcome.kind == NodeOutcome::Done)
         co_await DesktopSettings::setMemberLeftEarning(kind == Start);
     showOutcome(kind, outcome);

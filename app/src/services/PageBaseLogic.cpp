@@ -95,8 +95,9 @@ QCoro::Task<NodeOutcome> PageBaseLogic::applyAndRestart(QPointer<QObject> contex
     QPointer<PageBaseLogic> self(this);
     const NodeOutcome outcome = co_await NodeLife::instance().apply(
         actor, std::move(change), NodeLife::Then::RestartOrStart, tr("restarting"));
-    // A change that did not take has been shown already; nothing was restarted.
-    if (self && outcome.kind == NodeOutcome::Failed && outcome.changed)
+    // A change that did not take has been shown already; nothing was restarted. The offer comes
+    // only while the page is still shown.
+    if (self && context && outcome.kind == NodeOutcome::Failed && outcome.changed)
         onCloseAndStart(context);
     co_return outcome;
 }

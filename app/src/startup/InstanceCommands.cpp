@@ -19,8 +19,6 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocalSocket>
 #include <QtConcurrent>
 
@@ -50,16 +48,13 @@ ojson finalLine(int exit, const QString &message) {
     return line;
 }
 
-// "[code] message" of an engine reply text, the way the error sheet shows it.
-QString replyReason(const QString &replyText) {
-    const QJsonDocument document = QJsonDocument::fromJson(replyText.toUtf8());
-    if (!document.isObject() || !document.object().value(QLatin1String("code")).isDouble())
-        return replyText.isEmpty() ? QStringLiteral("no reply from the node") : replyText;
-    const int code = document.object().value(QLatin1String("code")).toInt();
-    if (code == 0)
+// "[code] message" of an engine reply, the way the error sheet shows it.
+QString replyReason(const EngineReply &reply) {
+    if (!reply.readable)
+        return reply.text.isEmpty() ? QStringLiteral("no reply from the node") : reply.text;
+    if (reply.code == 0)
         return QStringLiteral("the engine took the order but the node's state did not confirm it in time");
-    const QString msg = document.object().value(QLatin1String("msg")).toString();
-    return QStringLiteral("[%1] %2").arg(code).arg(ErrorCode::withFileDetail(code, msg));
+    return QStringLiteral("[%1] %2").arg(reply.code).arg(ErrorCode::withFileDetail(reply.code, reply.msg));
 }
 
 struct LogChunk {
@@ -340,7 +335,7 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start,
     else
         reply = finalLine(1, (start ? QStringLiteral("the node did not start: ")
                                     : QStringLiteral("the node did not stop: ")) +
-                                 (outcome.why.isEmpty() ? replyReason(outcome.result.r) : outcome.why));
+                                 (outcome.why.isEmpty() ? replyReason(outcome.result.reply) : outcome.why));
     reply["node"] = nodeFields();
     co_return reply;
 }

@@ -68,7 +68,7 @@ QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
     if (!root)
         co_return;
     if (!started.verified)
-        std::fprintf(stderr, "test-node: start failed: %s\n", qPrintable(started.r));
+        std::fprintf(stderr, "test-node: start failed: %s\n", qPrintable(started.reply.text));
     else
         std::fputs("test-node: online\n", stderr);
     std::fflush(stderr);

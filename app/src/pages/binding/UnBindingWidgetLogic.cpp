@@ -19,8 +19,6 @@
 
 #include <QCoroSignal>
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <exception>
 #include <memory>
@@ -84,7 +82,7 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
     if (!bridge->nodeState().running()) {
         DaemonRunResult result = outcome.result;
         if (!outcome.why.isEmpty())
-            result.r = outcome.why;
+            result.reply = EngineReply::unreadable(outcome.why);
         _setHandleExceptionMsg(result);
         co_return false;
     }
@@ -93,13 +91,9 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
 }
 
 void UnBindingWidgetLogic::_setHandleExceptionMsg(const DaemonRunResult &result) {
-    const QJsonDocument document = QJsonDocument::fromJson(result.r.toUtf8());
-    int code = -1;
-    QString msg = result.r;
-    if (document.isObject() && document.object().value(QLatin1String("code")).isDouble()) {
-        code = document.object().value(QLatin1String("code")).toInt();
-        msg = document.object().value(QLatin1String("msg")).toString();
-    }
+    // An unreadable reply (or none: the start failed in the client) is shown under -1.
+    const int code = result.reply.readable ? result.reply.code : -1;
+    const QString msg = result.reply.msg;
     showError(code, ErrorCode::getErrorMessage(code, msg));
 }
 

@@ -239,7 +239,8 @@ QCoro::Task<bool> LatencyDataProvider::_writeLocator(NodeActor actor, qint64 tim
 QCoro::Task<std::optional<QVariantMap>> LatencyDataProvider::daemonState() {
     DaemonBridge *bridge = _bridge;
     try {
-        co_await bridge->daemonState();
+        if (!EngineReply::decode(co_await bridge->daemonState()).ok())
+            co_return std::nullopt;
     } catch (const std::exception &e) {
         qDebug().noquote() << "daemonState:" << e.what();
         co_return std::nullopt;

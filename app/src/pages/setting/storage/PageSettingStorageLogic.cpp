@@ -535,7 +535,8 @@ QCoro::Task<bool> PageSettingStorageLogic::nodeAction(DaemonBridge *bridge, bool
         co_return false;
     const bool up = b && (b->nodeState().running() || b->nodeState().online());
     if (up != isRun) {
-        _setHandleExceptionMsg(outcome.why.isEmpty() ? outcome.result.r : outcome.why);
+        _setHandleExceptionMsg(outcome.why.isEmpty() ? outcome.result.reply
+                                                     : EngineReply::unreadable(outcome.why));
         co_return false;
     }
     co_return true;
@@ -560,16 +561,13 @@ QCoro::Task<> PageSettingStorageLogic::_handleDaemonStart() {
     }
 }
 
-void PageSettingStorageLogic::_setHandleExceptionMsg(const QString &reply) {
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
-    const QJsonObject object = document.object();
-    if (!document.isObject() || !object.value(QLatin1String("code")).isDouble()) {
+void PageSettingStorageLogic::_setHandleExceptionMsg(const EngineReply &reply) {
+    if (!reply.readable) {
         // No reply to read (or none at all): the sheet says what is known.
-        _onExceptionPrompt(-1, reply.isEmpty() ? ErrorCode::getErrorMessage(-1) : reply);
+        _onExceptionPrompt(-1, reply.text.isEmpty() ? ErrorCode::getErrorMessage(-1) : reply.text);
         return;
     }
-    const int code = object.value(QLatin1String("code")).toInt();
-    _onExceptionPrompt(code, ErrorCode::getErrorMessage(code, object.value(QLatin1String("msg")).toString()));
+    _onExceptionPrompt(reply.code, ErrorCode::getErrorMessage(reply.code, reply.msg));
 }
 
 void PageSettingStorageLogic::_showTip(const QString &message) {

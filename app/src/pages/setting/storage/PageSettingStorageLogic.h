@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/EngineReply.h"
 #include "pages/setting/storage/PageSettingStorageState.h"
 #include "services/PageLogic.h"
 #include "services/StorageSettingsTimers.h"
@@ -98,7 +99,7 @@ public:
     static QCoro::Task<bool> nodeAction(DaemonBridge *bridge, bool isRun);
     QCoro::Task<> _handleDaemonStart();
     // The error sheet with the code and message of a start or stop reply.
-    static void _setHandleExceptionMsg(const QString &reply);
+    static void _setHandleExceptionMsg(const EngineReply &reply);
     void _showTip(const QString &message);
     void _showTipDialog(const QString &title, const QString &content);
     static void _onExceptionPrompt(int code, const QString &message);
