@@ -291,7 +291,6 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
         say(QStringLiteral("the home page has no \"stateNodeStatusCard\" yet: home-running skipped"));
         return true;
     }
-    GlobalService &global = GlobalService::instance();
     if (!(NodeState::instance().running() && NodeState::instance().online()))
         QMetaObject::invokeMethod(card, "_onAction",
                                   Q_ARG(StateNodeStatusCard::ActionKind, StateNodeStatusCard::Start));
