@@ -131,6 +131,7 @@ private slots:
     void commandLineStopDuringAMigrationRestart();
     void accessPointSwitchDuringAManualStart_data();
     void accessPointSwitchDuringAManualStart();
+    void exitWaitsForTheActionUnderWayThenStops();
 };
 
 // The storage pane writes a new size and brings the node up again (started when it was stopped,
@@ -261,6 +262,36 @@ void TstNodeLife::accessPointSwitchDuringAManualStart() {
     QVERIFY(runsOnline());
     runTask(_bridge->loadDaemonConfig());
     QCOMPARE(_bridge->cfgs().locatorURL(), member ? configured : other);
+}
+
+// The program ends during the member's start: the start ends first, the command line's stop that
+// waited behind it is refused (the exit stops the node), the exit's stop follows, and from then on
+// every press is refused, saying that the program is closing.
+void TstNodeLife::exitWaitsForTheActionUnderWayThenStops() {
+    QVERIFY(!_bridge->nodeState().running());
+    InstanceCommands commands(QStringLiteral("headless"));
+    CallLog log;
+    auto start = NodePress::run(NodePress::Start);
+    QCOMPARE(NodeState::instance().activity(), NodeState::Starting);
+    auto waiting = commands.startOrStop(false);
+    auto exit = NodeLife::instance().stopForExit();
+    QTRY_VERIFY_WITH_TIMEOUT(start.isReady() && waiting.isReady() && exit.isReady(), 60000);
+    QCOMPARE(runTask(std::move(start)).kind, NodeOutcome::Done);
+    const InstanceCommands::Reply refused = runTask(std::move(waiting));
+    QCOMPARE(refused.value("exit", -1), 1);
+    QCOMPARE(QString::fromStdString(refused.value("message", std::string())),
+             QStringLiteral("halvo_network is ending; it stops the node on its way out"));
+    QCOMPARE(runTask(std::move(exit)).kind, NodeOutcome::Done);
+    QCOMPARE(log.lifeCalls(), (QStringList{"startDaemon", "stopDaemon"}));
+    QVERIFY(!_bridge->nodeState().running());
+
+    auto press = StateMyApp::runTrayNodeAction({}, true);
+    QVERIFY(press.isReady());
+    QCOMPARE(CustomToast::instance()->message(),
+             QStringLiteral("Halvo Network is closing and stops the node."));
+    QCOMPARE(log.lifeCalls(), (QStringList{"startDaemon", "stopDaemon"}));
+    // The next test case's program is not ending.
+    ServiceRegistry::remove<NodeLife>();
 }
 
 int main(int argc, char **argv) {
