@@ -26,7 +26,6 @@ class PageBaseLogic : public QObject {
     Q_PROPERTY(QObject *state READ state CONSTANT)
 public:
     using ResultFn = std::function<void(bool)>;
-    using DoneFn = std::function<void()>;
 
     explicit PageBaseLogic(QObject *parent = nullptr);
     ~PageBaseLogic() override;
@@ -39,12 +38,13 @@ public:
     // "exit code <code>") reports true; a send that failed with an error shows the error and
     // reports false.
     QCoro::Task<> onChangeWriteDaemonCfgs(QPointer<QObject> context, DaemonBridge *bridge, ResultFn onResult);
-    // The same send, awaited: true when the engine stored the configuration.
+    // The same send, awaited: what it reports.
     QCoro::Task<bool> writeDaemonCfgs(QPointer<QObject> context, DaemonBridge *bridge);
     // A configuration change through the node's life service: `change` writes it, then the node
     // is restarted when it runs and is online, or started otherwise, under the "Modifying..."
     // indicator, so that the change takes effect. Done when the node runs and is online again;
-    // a refused request was told by the service; otherwise the restart of the program is offered.
+    // a refused request was told by the service; otherwise, while `context` exists, the restart
+    // of the program is offered.
     QCoro::Task<NodeOutcome> applyAndRestart(QPointer<QObject> context, NodeActor actor,
                                              NodeLife::Change change);
     // The dialog that offers to restart the program: no cancel, confirming restarts. Returns the

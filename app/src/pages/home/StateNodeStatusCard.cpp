@@ -113,7 +113,7 @@ QCoro::Task<> StateNodeStatusCard::learnNodeId(QPointer<StateNodeStatusCard> sel
     try {
         co_await bridge->loadDaemonConfig();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "edgeState: configuration not reloaded:" << error.what();
+        qDebug().noquote() << "node state: configuration not reloaded:" << error.what();
     }
     if (!self)
         co_return;
