@@ -6,6 +6,7 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "http/ClientAddresses.h"
 #include "kit/DialogHost.h"
@@ -135,7 +136,7 @@ void TestBinding::initTestCase() {
 
     bridge = std::make_unique<DaemonBridge>();
     bridge->setRetryDelay(300ms);
-    bridge->setStateHook(&GlobalService::instance());
+    bridge->setNodeState(&NodeState::instance());
     runTask(bridge->loadDaemonConfig());
     miner = std::make_unique<MinerBridge>(bridge.get());
     miner->init(bridge->cfgs());
@@ -160,7 +161,7 @@ void TestBinding::cleanupTestCase() {
     DialogHost::instance()->closeAll();
     delete root;
     delete view;
-    if (bridge && bridge->running)
+    if (bridge && bridge->nodeState().running())
         runTask(bridge->stopDaemon());
     ServiceRegistry::use<MinerBridge>(nullptr);
     ServiceRegistry::use<DaemonBridge>(nullptr);
@@ -203,14 +204,14 @@ void TestBinding::codeValidity() {
 }
 
 void TestBinding::cancelledStartStartsNothing() {
-    QVERIFY(!bridge->running);
+    QVERIFY(!bridge->nodeState().running());
     QVERIFY(press(code(QStringLiteral("cancel@example.net"))));
     QTRY_VERIFY(dialog(DialogKind::ConfirmTip) != 0);
     const int offer = dialog(DialogKind::ConfirmTip);
     QCOMPARE(prop(offer, "title"), QStringLiteral("Start node and continue"));
     DialogHost::instance()->act(offer, "cancel");
     QTRY_VERIFY(!state()->busy());
-    QVERIFY(!bridge->running);
+    QVERIFY(!bridge->nodeState().running());
     QCOMPARE(DialogHost::instance()->count(), 0);
 }
 
@@ -224,7 +225,7 @@ void TestBinding::failedStartShowsTheEngineError() {
     DialogHost::instance()->act(dialog(DialogKind::ConfirmTip), "confirm");
     QTRY_VERIFY_WITH_TIMEOUT(!state()->busy(), 30000);
     ServiceRegistry::use<DaemonBridge>(bridge.get());
-    QVERIFY(!scripted.bridge.running);
+    QVERIFY(!scripted.bridge.nodeState().running());
     QVERIFY(!DialogHost::instance()->isOpen(Indicators::instance()->waitingId()));
     expectError(1005, ErrorCode::getErrorMessage(1005, QStringLiteral("start refused by the test")));
     QCOMPARE(scripted.engine.count("sign"), 0);
@@ -240,7 +241,7 @@ void TestBinding::startOfferedThenClosingTheConfirmationBindsNothing() {
     DialogHost::instance()->act(dialog(DialogKind::ConfirmTip), "confirm");
     // The node starts and its id is loaded before signing; the account of the code is shown.
     QTRY_VERIFY_WITH_TIMEOUT(dialog(DialogKind::Binding) != 0, 60000);
-    QVERIFY(bridge->running);
+    QVERIFY(bridge->nodeState().running());
     QVERIFY(!bridge->cfgs().id().isEmpty());
     QCOMPARE(miner->nodeId, bridge->cfgs().id());
     QCOMPARE(GlobalService::instance().nodeId(), bridge->cfgs().id());
@@ -300,7 +301,7 @@ void TestBinding::failures() {
     QFETCH(QString, setup);
     QFETCH(int, code);
     QFETCH(QString, message);
-    QVERIFY(bridge->running);
+    QVERIFY(bridge->nodeState().running());
     if (text == QLatin1String("issue"))
         text = this->code(QStringLiteral("failure@example.net"));
     if (!fault.isEmpty())
@@ -366,7 +367,7 @@ void TestBinding::signFailures() {
     QVERIFY(press(code == 0 ? QString() : this->code(QStringLiteral("sign@example.net"))));
     expectError(code, message);
     ServiceRegistry::use<DaemonBridge>(bridge.get());
-    GlobalService::instance().upDataRunStatus(bridge->running, bridge->online);
+    NodeState::instance().apply(bridge->nodeState().running(), bridge->nodeState().online());
 }
 
 void TestBinding::secondPressStartsNoSecondChain() {

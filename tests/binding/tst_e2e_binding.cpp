@@ -5,6 +5,7 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogHost.h"
 #include "logs/LogManager.h"
@@ -103,7 +104,7 @@ void TestE2eBinding::issueStartBindSeeTheAccount() {
 
     // Start Earning.
     QmlTree::click(QmlTree::find(scene(), QStringLiteral("StartButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(GlobalService::instance().online(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(NodeState::instance().online(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!GlobalService::instance().nodeId().isEmpty(), 30000);
     const QString nodeId = GlobalService::instance().nodeId();
 

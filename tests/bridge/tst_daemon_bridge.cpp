@@ -5,8 +5,8 @@
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
-#include "bridge/EdgeStateHook.h"
 #include "bridge/ListenerHandle.h"
+#include "bridge/NodeState.h"
 #include "ffi/IsolateCallAgent.h"
 #include "ffi/NativeL2.h"
 
@@ -26,12 +26,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingHook : public EdgeStateHook {
-public:
-    void upDataRunStatus(bool running, bool online) override { states.append({running, online}); }
-    void upDataIpError(const QString &text) override { ipErrors.append(text); }
+// What a bridge's node state heard: every applied state and every new error text.
+struct StateRecord {
     QList<QPair<bool, bool>> states;
     QStringList ipErrors;
+
+    void watch(NodeState &state) {
+        QObject::connect(&state, &NodeState::applied, &state, [this, &state] {
+            states.append({state.running(), state.online()});
+        });
+        QObject::connect(&state, &NodeState::lastErrorChanged, &state,
+                         [this, &state] { ipErrors.append(state.lastError()); });
+    }
 };
 
 const QString ipLimit = QStringLiteral("The number of IPs exceeds the limit");
@@ -42,13 +48,13 @@ struct Fixture {
     IsolateCallAgent agent{ScriptedEngine::path()};
     NativeL2 native{&agent};
     DaemonBridge bridge{native};
-    RecordingHook hook;
+    StateRecord hook;
     int edgeStateCalls = 0;
 
     explicit Fixture(std::chrono::milliseconds delay = 5ms) {
         bridge.setRetryDelay(delay);
-        bridge.setStateHook(&hook);
-        bridge.addListener(QStringLiteral("edgeState"), QStringLiteral("test"), [this] { ++edgeStateCalls; });
+        hook.watch(bridge.nodeState());
+        QObject::connect(&bridge.nodeState(), &NodeState::applied, &bridge, [this] { ++edgeStateCalls; });
         runTask(bridge.loadDaemonConfig());
     }
     ~Fixture() { engine.reset(); }
@@ -136,14 +142,14 @@ void TestDaemonBridge::startVerification() {
     QCOMPARE(f.engine.count("state"), stateCalls);
     QCOMPARE(f.hook.ipErrors, ipError.isEmpty() ? QStringList() : QStringList{ipError});
     if (stateCalls > 0 && stateReply != QLatin1String("garbage")) {
-        // Every applied state reaches the app-wide state and the "edgeState" listeners.
+        // Every applied state reaches the node state, which tells each one.
         QCOMPARE(f.hook.states.size(), stateCalls);
         QCOMPARE(f.edgeStateCalls, stateCalls);
-        QCOMPARE(f.bridge.online, verified);
-        QVERIFY(f.bridge.running);
+        QCOMPARE(f.bridge.nodeState().online(), verified);
+        QVERIFY(f.bridge.nodeState().running());
     } else {
         QCOMPARE(f.edgeStateCalls, 0);
-        QVERIFY(!f.bridge.running);
+        QVERIFY(!f.bridge.nodeState().running());
     }
     QVERIFY(QDir(DaemonBridge::edgeHomeDir()).exists());
 }
@@ -197,7 +203,7 @@ void TestDaemonBridge::stopThatStaysOnlineGivesUpAfterFiveChecks() {
     QCOMPARE(result.reply.text, ScriptedEngine::ok());
     QCOMPARE(f.engine.count("stopDaemon"), 1);
     QCOMPARE(f.engine.count("state"), 5);
-    QVERIFY(f.bridge.online);
+    QVERIFY(f.bridge.nodeState().online());
 }
 
 void TestDaemonBridge::requestTexts_data() {
@@ -329,8 +335,8 @@ void TestDaemonBridge::stateReplies() {
     QCOMPARE(failed, fails);
     QCOMPARE(f.edgeStateCalls, applied ? 1 : 0);
     QCOMPARE(f.hook.states.size(), applied ? 1 : 0);
-    QCOMPARE(f.bridge.running, applied);
-    QCOMPARE(f.bridge.online, applied);
+    QCOMPARE(f.bridge.nodeState().running(), applied);
+    QCOMPARE(f.bridge.nodeState().online(), applied);
 }
 
 void TestDaemonBridge::unreadableRepliesFailTheCaller() {
@@ -391,7 +397,7 @@ void TestDaemonBridge::initPollsAndSkipsWhileChecking() {
     QVERIFY(f.bridge.isChecking());
     f.engine.hold(false);
     QTRY_VERIFY(f.engine.count("state") >= 3);
-    QVERIFY(f.bridge.online);
+    QVERIFY(f.bridge.nodeState().online());
     QCOMPARE(f.engine.count("mergeConfig"), 1);
 
     // A failing periodic check only clears the flag; the next tick tries again.
@@ -399,7 +405,7 @@ void TestDaemonBridge::initPollsAndSkipsWhileChecking() {
     f.engine.setDefault("state", QStringLiteral("garbage"));
     QTRY_VERIFY(f.engine.count("state") >= before + 3);
     QTRY_VERIFY(!f.bridge.isChecking());
-    QVERIFY(f.bridge.online);
+    QVERIFY(f.bridge.nodeState().online());
 
     // A second activation is refused, after reloading the configuration.
     try {

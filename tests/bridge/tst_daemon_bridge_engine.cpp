@@ -4,6 +4,7 @@
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
+#include "bridge/NodeState.h"
 #include "ffi/NativeL2.h"
 
 #include "DevnetProcess.h"
@@ -123,13 +124,13 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
     QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
     runTask(bridge.loadDaemonConfig());
     int notified = 0;
-    bridge.addListener("edgeState", "test", [&] { ++notified; });
+    QObject::connect(&bridge.nodeState(), &NodeState::applied, &bridge, [&] { ++notified; });
 
     const DaemonRunResult started = runTask(bridge.startDaemon());
     QVERIFY2(started.verified, qPrintable(started.reply.text));
     QVERIFY(started.reply.ok());
-    QVERIFY(bridge.running);
-    QVERIFY(bridge.online);
+    QVERIFY(bridge.nodeState().running());
+    QVERIFY(bridge.nodeState().online());
     QVERIFY(notified >= 1);
 
     const QString state = runTask(bridge.daemonState());
@@ -139,8 +140,8 @@ void TestDaemonBridgeEngine::startStateRestartStop() {
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
     QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
-    QVERIFY(!bridge.online);
-    QVERIFY(!bridge.running);
+    QVERIFY(!bridge.nodeState().online());
+    QVERIFY(!bridge.nodeState().running());
 
     // A restart of a stopped daemon passes the engine's code on.
     QCOMPARE(runTask(bridge.restart()).code, -977);

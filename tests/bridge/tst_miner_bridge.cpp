@@ -176,7 +176,7 @@ void TestMinerBridge::growthOnlyWhileOnline() {
     miner.onIncomeTick(); // offline: no growth, still announced
     QCOMPARE(miner.minerInfo.todayIncome, 0.0);
     QCOMPARE(notes, 1);
-    daemon.online = true;
+    daemon.nodeState().apply(false, true);
     miner.onIncomeTick();
     miner.onIncomeTick();
     QCOMPARE(miner.minerInfo.todayIncome, 1.0);

@@ -75,8 +75,8 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
 
     const DaemonRunResult started = runTask(bridge.startDaemon());
     QVERIFY2(started.verified, qPrintable(started.reply.text));
-    QVERIFY(bridge.running);
-    QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 30000);
+    QVERIFY(bridge.nodeState().running());
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.nodeState().online(), 30000);
 
     // The node registered: its id and token are in the configuration the client reloads.
     QTRY_VERIFY_WITH_TIMEOUT(reloadedWithNodeId(bridge), 30000);
@@ -116,8 +116,8 @@ void TestE2eRewards::nodeEarnsGrowingRewards() {
     // The node stops; offline, today's reward no longer grows between polls.
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
     QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
-    QVERIFY(!bridge.running);
-    QVERIFY(!bridge.online);
+    QVERIFY(!bridge.nodeState().running());
+    QVERIFY(!bridge.nodeState().online());
     const double afterStop = poller->minerInfo.todayIncome;
     poller->onIncomeTick();
     QCOMPARE(poller->minerInfo.todayIncome, afterStop);

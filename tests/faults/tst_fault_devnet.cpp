@@ -48,18 +48,18 @@ void TestFaultDevnet::nodeReconnectsAfterTheNetworkReturns() {
     QTRY_VERIFY_WITH_TIMEOUT(!bridge.isChecking(), 20000);
     const DaemonRunResult started = runTask(bridge.startDaemon());
     QVERIFY2(started.verified, qPrintable(started.reply.text));
-    QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.nodeState().online(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(networkSeesOnline(), 30000);
 
     _firstStart.devnet.kill();
     // Reconnecting: the node still runs, its network is gone.
-    QTRY_VERIFY_WITH_TIMEOUT(!bridge.online, 30000);
-    QVERIFY(bridge.running);
+    QTRY_VERIFY_WITH_TIMEOUT(!bridge.nodeState().online(), 30000);
+    QVERIFY(bridge.nodeState().running());
 
     QVERIFY2(_firstStart.devnet.start(), qPrintable(_firstStart.devnet.errorText()));
     // Normal again by itself; the network hears from the node again.
-    QTRY_VERIFY_WITH_TIMEOUT(bridge.online, 60000);
-    QVERIFY(bridge.running);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.nodeState().online(), 60000);
+    QVERIFY(bridge.nodeState().running());
     QTRY_VERIFY_WITH_TIMEOUT(networkSeesOnline(), 30000);
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());

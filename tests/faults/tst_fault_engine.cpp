@@ -78,7 +78,7 @@ void TestFaultEngine::startFailsWithAMessage() {
     const QPair<int, QString> sheet = sheetOf(*result);
     QCOMPARE(sheet.first, code);
     QCOMPARE(sheet.second, message);
-    QVERIFY(!bridge.running);
+    QVERIFY(!bridge.nodeState().running());
 }
 
 void TestFaultEngine::hangingCallLeavesTheGuiThreadRunning() {

@@ -3,6 +3,7 @@
 // What the home page's tests share: a daemon bridge over the scripted engine, the node's own
 // configuration file, and small chores.
 #include "bridge/DaemonBridge.h"
+#include "bridge/NodeState.h"
 #include "ffi/IsolateCallAgent.h"
 #include "ffi/NativeL2.h"
 #include "services/GlobalService.h"
@@ -32,7 +33,7 @@ struct ScriptedBridge {
 
     ScriptedBridge() {
         bridge.setRetryDelay(5ms);
-        bridge.setStateHook(&GlobalService::instance());
+        bridge.setNodeState(&NodeState::instance());
         runTask(bridge.loadDaemonConfig());
     }
     ~ScriptedBridge() { engine.reset(); }

@@ -9,6 +9,7 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/AssetPaths.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogCommonErrorHelper.h"
@@ -121,7 +122,7 @@ int main(int argc, char *argv[]) {
     waitMs(300);
     shot("home_starting_en");
     GlobalService &global = GlobalService::instance();
-    waitFor([&] { return global.online() && !global.nodeId().isEmpty(); }, 30000);
+    waitFor([&] { return NodeState::instance().online() && !global.nodeId().isEmpty(); }, 30000);
     waitFor([&] { return runMinerInfo() && runMinerInfo()->totalIncome > 0; }, 30000);
     waitMs(6000); // today's reward grows once
     shot("home_running_en");
@@ -154,7 +155,7 @@ int main(int argc, char *argv[]) {
 
     language(false);
     cardState()->_onAction(StateNodeStatusCard::Stop);
-    waitFor([&] { return !global.running() && !global.loadingWaiting(); }, 30000);
+    waitFor([&] { return !NodeState::instance().running() && !NodeState::instance().busy(); }, 30000);
     shot("home_stopped_after_en");
     devnet.stop();
     AppStart::finish();

@@ -7,6 +7,7 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
 #include "bridge/MinerInfo.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogHost.h"
 #include "services/GlobalService.h"
@@ -105,8 +106,8 @@ void TestE2eHome::startEarningThenStop() {
     QTRY_VERIFY(!QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));
     QVERIFY(!QmlTree::find(scene(), QStringLiteral("ErrorSheet")));
     QCOMPARE(text("startButtonText"), QStringLiteral("Start Earning"));
-    QVERIFY(!GlobalService::instance().loadingWaiting());
-    QVERIFY(!BridgeMgr::dBridge().running);
+    QVERIFY(!NodeState::instance().busy());
+    QVERIFY(!BridgeMgr::dBridge().nodeState().running());
 }
 
 QTEST_MAIN(TestE2eHome)

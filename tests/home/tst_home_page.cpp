@@ -6,6 +6,7 @@
 #include "RunBridges.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "ffi/IsolateCallAgent.h"
 #include "ffi/NativeL2.h"
@@ -152,10 +153,10 @@ void TestHomePage::cleanup() {
     DialogHost::instance()->closeAll();
     useBridges(nullptr, nullptr);
     GlobalService &global = GlobalService::instance();
-    global.upDataRunStatus(false, false);
-    global.upDataIpError(QString());
+    NodeState::instance().apply(false, false);
+    NodeState::instance().setLastError(QString());
     global.upDatanodeId(QString());
-    global.upDataLoadingWaiting(false);
+    NodeState::instance().setActivity(NodeState::Idle);
     if (LocaleController::instance()->locale() != 0)
         runTask(LocaleController::instance()->changeLocale(QStringLiteral("en"), QStringLiteral("US")));
     QFile::remove(nodeConfigPath());
@@ -257,9 +258,9 @@ void TestHomePage::failedActionShowsTheEngineMessage() {
         scripted.bridge.updateEdgeExeState(true, true);
 
     cardState()->_onAction(StateNodeStatusCard::ActionKind(kind));
-    QVERIFY(GlobalService::instance().loadingWaiting());
+    QVERIFY(NodeState::instance().busy());
     QTRY_VERIFY(QmlTree::find(root, "ErrorSheet"));
-    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QVERIFY(!NodeState::instance().busy());
     QVERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
     const QStringList texts = sheetTexts("ErrorSheet");
     QVERIFY2(texts.contains(title), qPrintable(texts.join(" | ")));
@@ -271,7 +272,7 @@ void TestHomePage::failedStartShowsTheMappedMessage() {
     // The real engine refuses to start over a node configuration that is not TOML.
     DaemonBridge bridge;
     bridge.setRetryDelay(50ms);
-    bridge.setStateHook(&GlobalService::instance());
+    bridge.setNodeState(&NodeState::instance());
     runTask(bridge.loadDaemonConfig());
     writeFile(nodeConfigPath(), "this = = is not toml [\n");
     useBridges(&bridge, nullptr);
@@ -301,7 +302,7 @@ void TestHomePage::ipLimitShowsItsOwnSheet() {
     HttpProbe http;
     QCOMPARE(http.send("POST", devnet.base() + "/control/ip-limit", R"({"limit": 0})").status, 200);
     DaemonBridge bridge;
-    bridge.setStateHook(&GlobalService::instance());
+    bridge.setNodeState(&NodeState::instance());
     runTask(bridge.loadDaemonConfig());
     bridge.cfgs().setLocatorURL(devnet.base() + QStringLiteral("/ap/hk-1"));
     QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
@@ -317,14 +318,14 @@ void TestHomePage::ipLimitShowsItsOwnSheet() {
     QVERIFY2(texts.contains("The IP address exceeds the limit"), qPrintable(texts.join(" | ")));
     QVERIFY(DialogIP5ErrorHelper::instance()->isShowing());
     QVERIFY(!DialogCommonErrorHelper::instance()->isShowing());
-    QVERIFY(GlobalService::instance().ipError().contains(StateNodeStatusCard::ipLimitText));
+    QVERIFY(NodeState::instance().lastError().contains(StateNodeStatusCard::ipLimitText));
     // The node runs but cannot come online.
     QCOMPARE(QmlTree::text(root, "statusText"), QStringLiteral("Node status:Reconnecting"));
 
     // Closing the sheet clears the IP error.
     QmlTree::click(QmlTree::find(QmlTree::find(root, "ErrorSheet"), "closeIcon"));
     QTRY_VERIFY(!QmlTree::find(root, "ErrorSheet"));
-    QCOMPARE(GlobalService::instance().ipError(), QString());
+    QCOMPARE(NodeState::instance().lastError(), QString());
 
     const DaemonRunResult stopped = runTask(bridge.stopDaemon());
     QVERIFY2(stopped.verified, qPrintable(stopped.reply.text));
@@ -334,7 +335,7 @@ void TestHomePage::startWithoutNetworkShowsReconnecting() {
     // The engine starts, but no access point answers: the node cannot come online in time.
     DaemonBridge bridge;
     bridge.setRetryDelay(200ms);
-    bridge.setStateHook(&GlobalService::instance());
+    bridge.setNodeState(&NodeState::instance());
     runTask(bridge.loadDaemonConfig());
     bridge.cfgs().setLocatorURL(QStringLiteral("http://127.0.0.1:9/ap/hk-1"));
     QVERIFY(runTask(bridge.writeDaemonCfgs()).ok());
@@ -344,8 +345,8 @@ void TestHomePage::startWithoutNetworkShowsReconnecting() {
     QVERIFY(page);
 
     QmlTree::click(QmlTree::find(root, "StartButton"));
-    QTRY_VERIFY(GlobalService::instance().loadingWaiting());
-    QTRY_VERIFY_WITH_TIMEOUT(!GlobalService::instance().loadingWaiting(), 20000);
+    QTRY_VERIFY(NodeState::instance().busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!NodeState::instance().busy(), 20000);
     QVERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
     QVERIFY(!QmlTree::find(root, "ErrorSheet"));
     QCOMPARE(QmlTree::text(root, "statusText"), QStringLiteral("Node status:Reconnecting"));
@@ -367,7 +368,7 @@ void TestHomePage::bridgeFailureClosesTheIndicator() {
 
     cardState()->_onAction(StateNodeStatusCard::Start);
     QTRY_VERIFY(QmlTree::find(root, "ErrorSheet"));
-    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QVERIFY(!NodeState::instance().busy());
     QVERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
     const QStringList texts = sheetTexts("ErrorSheet");
     QVERIFY2(texts.contains("[1104]"), qPrintable(texts.join(" | ")));
@@ -399,7 +400,7 @@ void TestHomePage::repeatedPressesRunOneAction() {
     // earning): the next press is taken only from then on, however long that step takes.
     scripted.engine.hold(false);
     QTRY_VERIFY(!cardState()->actionRunning());
-    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QVERIFY(!NodeState::instance().busy());
     QTRY_VERIFY(!QmlTree::find(root, "CustomLoadingDialog"));
     QCOMPARE(scripted.engine.count("startDaemon"), 1);
     QCOMPARE(scripted.engine.count("stopDaemon"), 0);
@@ -414,7 +415,7 @@ void TestHomePage::repeatedPressesRunOneAction() {
     QTRY_COMPARE(scripted.engine.count("stopDaemon"), 1);
     QTRY_COMPARE(QmlTree::text(root, "startButtonText"), QStringLiteral("Start Earning"));
     QTRY_VERIFY(!cardState()->actionRunning());
-    QVERIFY(!GlobalService::instance().loadingWaiting());
+    QVERIFY(!NodeState::instance().busy());
     QCOMPARE(scripted.engine.count("startDaemon"), 1);
 }
 

@@ -77,7 +77,10 @@ private slots:
             // the previous run ended by a fatal signal
             "lastRunCrashed", "lastRunCrashedPlain", "lastRunCrashedTitle",
             // a folder that could not be opened; the close without a system tray
-            "openFolderError", "noTrayTitle", "noTrayDes"};
+            "openFolderError", "noTrayTitle", "noTrayDes",
+            // a press refused while another action on the node is under way
+            "nodeBusy", "nodeBusyStarting", "nodeBusyStopping", "nodeBusyRestarting", "nodeBusyApplying",
+            "nodeBusyEnding"};
         for (const QString &key : own)
             QVERIFY2(en.contains(key), qPrintable(key));
         QCOMPARE(en.size(), 340 + own.size());

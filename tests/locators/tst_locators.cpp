@@ -287,8 +287,10 @@ void TestLocators::switchRules() {
     f.bridge.cfgs().setLocatorURL("c");
     f.engine.setDefault("checkLocators", ScriptedEngine::ok(reply));
     f.engine.setDefault("state", ScriptedEngine::state(running, online));
+    ServiceRegistry::use<DaemonBridge>(&f.bridge);
     LatencyDataProvider provider(&f.bridge);
     runTask(provider.fetchLatencyData());
+    ServiceRegistry::use<DaemonBridge>(_real.get());
     QCOMPARE(mergedLocator(f.engine), target);
     QCOMPARE(f.engine.count("mergeConfig"), target.isEmpty() ? 0 : 1);
     if (reply.contains("\"y\""))
@@ -305,8 +307,11 @@ void TestLocators::offlineSwitchWritesBeforeRestart() {
     f.engine.push("state", ScriptedEngine::state(true, false)); // first restart round
     f.engine.push("state", ScriptedEngine::state(true, true));  // back online
     const int from = f.engine.requestCount();
+    // The restart is the node's life service's, on the run's bridge: this one.
+    ServiceRegistry::use<DaemonBridge>(&f.bridge);
     LatencyDataProvider provider(&f.bridge);
     runTask(provider.fetchLatencyData());
+    ServiceRegistry::use<DaemonBridge>(_real.get());
     QStringList calls = methods(f.engine, from);
     calls.removeAll("loadConfig"); // the reload is not waited for
     QCOMPARE(calls, (QStringList{"checkLocators", "state", "mergeConfig", "state", "restart", "state"}));

@@ -1,4 +1,5 @@
 #include "ManualSleeps.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "services/GlobalService.h"
 
@@ -30,23 +31,32 @@ private slots:
         QCOMPARE(service.tick(), 1);
     }
 
-    // Setting a field to the value it holds notifies nobody.
+    // Setting a field to the value it holds notifies nobody; the node state tells each applied
+    // state all the same.
     void notifiesOnlyOnChange() {
         GlobalService service(nullptr);
-        QSignalSpy running(&service, &GlobalService::runningChanged);
-        QSignalSpy online(&service, &GlobalService::onlineChanged);
-        QSignalSpy ip(&service, &GlobalService::ipErrorChanged);
+        NodeState state;
+        QSignalSpy running(&state, &NodeState::runningChanged);
+        QSignalSpy online(&state, &NodeState::onlineChanged);
+        QSignalSpy applied(&state, &NodeState::applied);
+        QSignalSpy ip(&state, &NodeState::lastErrorChanged);
+        QSignalSpy activity(&state, &NodeState::activityChanged);
         QSignalSpy node(&service, &GlobalService::nodeIdChanged);
 
-        service.upDataRunStatus(true, false);
-        service.upDataRunStatus(true, false);
-        service.upDataRunStatus(true, true);
+        state.apply(true, false);
+        state.apply(true, false);
+        state.apply(true, true);
         QCOMPARE(running.count(), 1);
         QCOMPARE(online.count(), 1);
+        QCOMPARE(applied.count(), 3);
 
-        service.upDataIpError("The number of IPs exceeds the limit");
-        service.upDataIpError("The number of IPs exceeds the limit");
+        state.setLastError("The number of IPs exceeds the limit");
+        state.setLastError("The number of IPs exceeds the limit");
         QCOMPARE(ip.count(), 1);
+        state.setActivity(NodeState::Starting);
+        state.setActivity(NodeState::Starting);
+        QCOMPARE(activity.count(), 1);
+        QVERIFY(state.busy());
         service.upDatanodeId("n1");
         service.upDatanodeId("n1");
         QCOMPARE(node.count(), 1);

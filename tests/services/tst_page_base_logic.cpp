@@ -4,6 +4,7 @@
 #include "TestPageLogic.h"
 #include "bridge/BridgeError.h"
 #include "bridge/DaemonBridge.h"
+#include "core/ServiceRegistry.h"
 #include "ffi/NativeL2.h"
 #include "kit/DialogHost.h"
 #include "kit/Indicators.h"
@@ -46,6 +47,15 @@ bool waitingShown() {
     return DialogHost::instance()->isOpen(Indicators::instance()->waitingId());
 }
 
+// The shared flow's restart (no change to write) through the node's life service, with `bridge`
+// as the run's bridge; `done` counts a node that came back.
+QCoro::Task<> restartAfter(PageBaseLogic *logic, QPointer<QObject> page, DaemonBridge *bridge, int *done) {
+    ServiceRegistry::use<DaemonBridge>(bridge);
+    const NodeOutcome outcome = co_await logic->applyAndRestart(page, NodeActor::Queued, {});
+    if (outcome.reached())
+        ++*done;
+}
+
 // A bridge whose node configuration points at `locator` and is stored by the engine.
 std::unique_ptr<DaemonBridge> configuredBridge(const QString &locator) {
     auto bridge = std::make_unique<DaemonBridge>();
@@ -74,6 +84,7 @@ private slots:
     void cleanup() {
         DialogHost::instance()->closeAll();
         stopNode();
+        ServiceRegistry::use<DaemonBridge>(nullptr);
     }
 
     void sendReportsEveryCompletedSend_data();
@@ -154,7 +165,7 @@ void TstPageBaseLogic::onlineNodeIsCheckedThenDone() {
     TestPageLogic logic;
     QObject page;
     int done = 0;
-    auto task = logic.onRestartAfter(&page, bridge.get(), [&] { ++done; });
+    auto task = restartAfter(&logic, &page, bridge.get(), &done);
     QTRY_COMPARE(sleeps.count(), 1);
     QCOMPARE(sleeps.gates.at(0)->ms, 2000);
     QVERIFY(waitingShown());
@@ -185,19 +196,19 @@ void TstPageBaseLogic::offlineNodeIsRestartedFiveTimesThenOffer() {
     // The bridge still holds the last state it saw (online); the engine soon knows better.
     QTRY_VERIFY_WITH_TIMEOUT(!engineState().value("online").toBool(), 15000);
     QVERIFY(engineState().value("running").toBool());
-    QVERIFY(bridge->running && bridge->online);
+    QVERIFY(bridge->nodeState().running() && bridge->nodeState().online());
 
     ManualSleeps sleeps;
     TestPageLogic logic;
     auto page = std::make_unique<QObject>();
     int done = 0;
-    auto task = logic.onRestartAfter(page.get(), bridge.get(), [&] { ++done; });
-    for (int round = 0; round < PageBaseLogic::checkRounds; ++round) {
+    auto task = restartAfter(&logic, page.get(), bridge.get(), &done);
+    for (int round = 0; round < NodeLife::restartRounds; ++round) {
         QTRY_COMPARE(sleeps.count(), round + 1);
         QCOMPARE(sleeps.gates.at(round)->ms, 2000);
         QVERIFY(waitingShown());
         QVERIFY(engineState().value("running").toBool());
-        if (round == PageBaseLogic::checkRounds - 1 && !pageStays)
+        if (round == NodeLife::restartRounds - 1 && !pageStays)
             page.reset();
         sleeps.end(round);
     }
@@ -230,7 +241,7 @@ void TstPageBaseLogic::stoppedNodeIsStarted() {
     TestPageLogic logic;
     QObject page;
     int done = 0;
-    auto task = logic.onRestartAfter(&page, bridge.get(), [&] { ++done; });
+    auto task = restartAfter(&logic, &page, bridge.get(), &done);
     QVERIFY(waitingShown());
     QCOMPARE(dialogProps(DialogKind::Loading).value("text").toString(), QStringLiteral("Modifying..."));
     QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 20000);

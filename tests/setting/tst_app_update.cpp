@@ -4,6 +4,7 @@
 // installer id, when the engine refuses, or when the download keeps failing (at poll 10),
 // cancel, the dialog going away, an installer already there.
 #include "bridge/DaemonBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
@@ -112,7 +113,7 @@ void TestAppUpdate::init() {
 
 void TestAppUpdate::cleanup() {
     DialogHost::instance()->closeAll();
-    GlobalService::instance().upDataLoadingWaiting(false);
+    NodeState::instance().setActivity(NodeState::Idle);
 }
 
 void TestAppUpdate::cleanupTestCase() {
@@ -185,7 +186,7 @@ void TestAppUpdate::automaticDialogAtMostOnceARun() {
     DialogHost *host = DialogHost::instance();
     // A start of the node is under way: the answer is recorded, no dialog opens, and the next
     // tick asks again.
-    GlobalService::instance().upDataLoadingWaiting(true);
+    NodeState::instance().setActivity(NodeState::Starting);
     manager().upDataVersion();
     QTRY_VERIFY(manager().hasNewVersion());
     QTRY_VERIFY(!manager().isAsking());
@@ -193,7 +194,7 @@ void TestAppUpdate::automaticDialogAtMostOnceARun() {
     QVERIFY(manager().autoPrompt());
 
     // Ticks that come close together ask once and open one dialog.
-    GlobalService::instance().upDataLoadingWaiting(false);
+    NodeState::instance().setActivity(NodeState::Idle);
     manager().upDataVersion();
     manager().upDataVersion();
     QTRY_VERIFY(host->topmost(DialogKind::UpdateApp) != 0);

@@ -3,6 +3,7 @@
 // with a note), reports of each kind accepted and seen at the network with their excerpts and
 // language, a failed report keeping the form, and pictures picked, dropped and pasted; and the
 // form as the member uses it: a contact typed in its field, kept across the history and sent.
+#include "bridge/NodeState.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
@@ -143,7 +144,7 @@ void TestFeedback::initTestCase() {
 void TestFeedback::cleanup() {
     DialogTipHelper::instance()->close();
     DialogHost::instance()->closeAll();
-    GlobalService::instance().upDataLoadingWaiting(false);
+    NodeState::instance().setActivity(NodeState::Idle);
     _devnet.clearFaults();
     LocaleController::instance()->setLanguage(QStringLiteral("en"), QStringLiteral("US"));
 }

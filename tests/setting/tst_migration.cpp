@@ -3,6 +3,7 @@
 // again), a stop, a failed copy and its retry, a full disk, and a client killed mid-copy and
 // started again. The killed and the disk-limited clients are this program run as a child.
 #include "bridge/DaemonBridge.h"
+#include "core/ServiceRegistry.h"
 #include "ffi/NativeL2.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
@@ -254,6 +255,8 @@ private slots:
         runTask(_bridge->loadDaemonConfig());
         _bridge->cfgs().setLocatorURL(_devnet.base() + QStringLiteral("/ap/hk-1"));
         StorageMigration::setBridge(_bridge.get());
+        // The node's life service acts on the run's bridge: this one.
+        ServiceRegistry::use<DaemonBridge>(_bridge.get());
         _old = _root.filePath(QStringLiteral("old/halvoStorage"));
         // Large enough that a copy can be caught running.
         makeTree(_old, 3000, 120ll * 1024 * 1024);
@@ -270,6 +273,7 @@ private slots:
     void cleanupTestCase() {
         runTask(NativeL2::instance().jsonCall(QStringLiteral(R"({"method":"stopDaemon","JSONParams":""})")));
         StorageMigration::setBridge(nullptr);
+        ServiceRegistry::use<DaemonBridge>(nullptr);
         HiveUtils::close();
         PreferencesHelper::close();
     }
@@ -515,6 +519,7 @@ private slots:
         scripted.engine.setDefault("stopDaemon", ScriptedEngine::fail(1005, "stop refused by the test"));
         scripted.bridge.updateEdgeExeState(true, true);
         StorageMigration::setBridge(&scripted.bridge);
+        ServiceRegistry::use<DaemonBridge>(&scripted.bridge);
         auto asked = std::make_shared<bool>(false);
         StorageMigration::setFolderPicker([asked] {
             *asked = true;
@@ -526,6 +531,7 @@ private slots:
         DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
         QTRY_VERIFY_WITH_TIMEOUT(DialogHost::instance()->topmost(DialogKind::CommonError) != 0, 30000);
         StorageMigration::setBridge(_bridge.get());
+        ServiceRegistry::use<DaemonBridge>(_bridge.get());
         const QVariantMap error =
             DialogHost::instance()->props(DialogHost::instance()->topmost(DialogKind::CommonError));
         QCOMPARE(error.value("title").toString(), QStringLiteral("Exception Prompt"));
@@ -541,7 +547,7 @@ private slots:
     // switched, the record written, the old folder deleted and the node started again.
     void fullMigrationRestartsTheNode() {
         runTask(_bridge->startDaemon());
-        QTRY_VERIFY_WITH_TIMEOUT(_bridge->running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(_bridge->nodeState().running(), 30000);
         const QString name = QStringLiteral("new & 'q' 中文");
         QDir().mkpath(pick(name));
         runTask(StorageMigration::instance().onChangePath(nullptr, _old));
@@ -556,7 +562,7 @@ private slots:
         QCOMPARE(DialogHost::instance()->props(waiting).value("text").toString(), QStringLiteral("Pause..."));
         QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 30000);
         QVERIFY(!DialogHost::instance()->isOpen(waiting));
-        QVERIFY(!_bridge->running);
+        QVERIFY(!_bridge->nodeState().running());
         // The storage as the copy finds it: the tree and the blocks the node stored meanwhile.
         const QMap<QString, QByteArray> stored = treeDigest(_old);
         for (auto it = _digest.cbegin(); it != _digest.cend(); ++it)
@@ -580,7 +586,7 @@ private slots:
         DialogHost::instance()->act(id, QStringLiteral("done"));
         QTRY_VERIFY_WITH_TIMEOUT(DialogHost::instance()->topmost(DialogKind::SuccessfullyFailure) != 0,
                                  60000);
-        QVERIFY(_bridge->running);
+        QVERIFY(_bridge->nodeState().running());
         const QVariantMap done =
             DialogHost::instance()->props(DialogHost::instance()->topmost(DialogKind::SuccessfullyFailure));
         QCOMPARE(done.value("title").toString(), QStringLiteral("Modified successfully"));

@@ -4,6 +4,7 @@
 // type), Save refusing out-of-bounds entries and unchanged values, and Save writing the four
 // values and restarting the node (starting it when it was stopped) after the same confirmation.
 #include "bridge/DaemonBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
@@ -83,7 +84,9 @@ class TestNetworkPane : public QObject {
             if (!typed[which].isNull())
                 type(which, typed[which]);
     }
-    void waitOnline() { QTRY_VERIFY_WITH_TIMEOUT(_bridge->running && _bridge->online, 20000); }
+    void waitOnline() {
+        QTRY_VERIFY_WITH_TIMEOUT(_bridge->nodeState().running() && _bridge->nodeState().online(), 20000);
+    }
 
 private slots:
     void initTestCase();
@@ -126,7 +129,7 @@ void TestNetworkPane::cleanup() {
     }
     DialogTipHelper::instance()->close();
     DialogHost::instance()->closeAll();
-    GlobalService::instance().upDataLoadingWaiting(false);
+    NodeState::instance().setActivity(NodeState::Idle);
     QVERIFY(!_logic->isSubmitting());
 }
 
@@ -359,13 +362,13 @@ void TestNetworkPane::saveWritesAndRestarts() {
     QTRY_VERIFY_WITH_TIMEOUT(host->topmost(DialogKind::SuccessfullyFailure) != 0, 30000);
     QCOMPARE(host->props(host->topmost(DialogKind::SuccessfullyFailure)).value("title").toString(),
              QStringLiteral("Modified successfully"));
-    QVERIFY(_bridge->running && _bridge->online);
+    QVERIFY(_bridge->nodeState().running() && _bridge->nodeState().online());
     QCOMPARE(saved(), expected);
 }
 
 void TestNetworkPane::stoppedNodeIsConfirmedThenStarted() {
     runTask(_bridge->stopDaemon());
-    QTRY_VERIFY_WITH_TIMEOUT(!_bridge->running, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_bridge->nodeState().running(), 10000);
     configure({"0", "0", "0", "0"});
     edit(1, -1, {"30"});
     DialogHost *host = DialogHost::instance();
@@ -383,7 +386,7 @@ void TestNetworkPane::stoppedNodeIsConfirmedThenStarted() {
              QStringLiteral("After modifying network settings, the node will  start"));
     host->act(confirm, QStringLiteral("cancel"));
     QVERIFY(!host->isOpen(confirm));
-    QVERIFY(!_bridge->running);
+    QVERIFY(!_bridge->nodeState().running());
     QCOMPARE(saved(), (QList<qint64>{0, 0, 0, 0}));
 
     // Its button writes the limits and starts the node; the success sheet follows.
@@ -394,7 +397,7 @@ void TestNetworkPane::stoppedNodeIsConfirmedThenStarted() {
     QTRY_VERIFY_WITH_TIMEOUT(host->topmost(DialogKind::SuccessfullyFailure) != 0, 30000);
     QCOMPARE(host->props(host->topmost(DialogKind::SuccessfullyFailure)).value("content").toString(),
              QStringLiteral("Network Settings"));
-    QVERIFY(_bridge->running && _bridge->online);
+    QVERIFY(_bridge->nodeState().running() && _bridge->nodeState().online());
     QCOMPARE(saved(), (QList<qint64>{30, 0, 0, 0}));
 }
 

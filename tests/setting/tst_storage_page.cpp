@@ -3,6 +3,7 @@
 // engine), the release (refusals, once a day through the engine and a local network), the
 // countdown's fields, and the history rows with their delete link.
 #include "bridge/DaemonBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
@@ -70,7 +71,7 @@ class TestStoragePage : public QObject {
     }
     // A bridge with the node's configuration loaded, the one the pane uses.
     static void useBridge(DaemonBridge &bridge) {
-        bridge.setStateHook(&GlobalService::instance());
+        bridge.setNodeState(&NodeState::instance());
         runTask(bridge.loadDaemonConfig());
         ServiceRegistry::use<DaemonBridge>(&bridge);
     }
@@ -318,8 +319,7 @@ void TestStoragePage::releaseRefusals() {
     ManualSleeps sleeps; // the entry's own delayed check is not what this looks at
     DaemonBridge bridge;
     useBridge(bridge);
-    bridge.running = running;
-    bridge.online = online;
+    bridge.nodeState().apply(running, online);
     state()->setUsedGB(12.5);
     logic()->_onShowFreeDialog();
     QVERIFY(state()->freeDialogOpen());
@@ -331,7 +331,7 @@ void TestStoragePage::releaseRefusals() {
     // Refused before the engine: nothing under way.
     QCOMPARE(state()->releaseState(), 0);
     QVERIFY(!logic()->releasePolling());
-    bridge.running = bridge.online = false;
+    bridge.nodeState().apply(false, false);
     ServiceRegistry::use<DaemonBridge>(nullptr);
 }
 
@@ -375,7 +375,7 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     setRange(2.0, 2048.0);
 
     // The node is stopped: the release button asks to start it first; Cancel leaves all as is.
-    QVERIFY(!bridge.running);
+    QVERIFY(!bridge.nodeState().running());
     QmlTree::click(QmlTree::find(_root.get(), "releaseButton"));
     QTRY_VERIFY(DialogActionRunHelper::instance()->isShowing());
     QVERIFY2(
@@ -398,7 +398,7 @@ void TestStoragePage::saveAndReleaseThroughTheEngine() {
     QTRY_VERIFY_WITH_TIMEOUT(QmlTree::find(_root.get(), "SuccessfullyFailureSheet"), 60000);
     QVERIFY2(sheetTexts("SuccessfullyFailureSheet").contains("Modified successfully"),
              qPrintable(sheetTexts("SuccessfullyFailureSheet").join(" | ")));
-    QVERIFY(bridge.running && bridge.online);
+    QVERIFY(bridge.nodeState().running() && bridge.nodeState().online());
     QCOMPARE(state()->configuredGB(), wanted);
     QCOMPARE(state()->sizeText(), QString());
     runTask(bridge.loadDaemonConfig());

@@ -16,6 +16,7 @@
 // scripts/screenshot prepares it, a local network and the assets pointing at it.
 #include "bridge/ErrorCode.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "http/ClientAddresses.h"
 #include "kit/CustomToast.h"
@@ -290,11 +291,15 @@ bool shootHomeRunning(QQuickWindow *window, const QString &path) {
         say(QStringLiteral("the home page has no \"stateNodeStatusCard\" yet: home-running skipped"));
         return true;
     }
-    GlobalService &global = GlobalService::instance();
-    if (!(global.running() && global.online()))
+    if (!(NodeState::instance().running() && NodeState::instance().online()))
         QMetaObject::invokeMethod(card, "_onAction",
                                   Q_ARG(StateNodeStatusCard::ActionKind, StateNodeStatusCard::Start));
-    if (!waitFor([&] { return global.running() && global.online() && !global.loadingWaiting(); }, 60000)) {
+    if (!waitFor(
+            [&] {
+                return NodeState::instance().running() && NodeState::instance().online() &&
+                       !NodeState::instance().busy();
+            },
+            60000)) {
         say(QStringLiteral("the node did not come online within 60 s"));
         DialogHost::instance()->closeAll();
     }

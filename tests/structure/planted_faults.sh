@@ -43,7 +43,7 @@ check="$(dirname "$check")/check-engine-replies"
 plant "an engine reply parsed in a page" pages/home/locators/LatencyDataProvider.cpp \
   'static const QJsonObject planted = QJsonDocument::fromJson(QByteArray("{}")).object();'
 plant "a listed parser including the bridge" services/LangTranslations.cpp '#include "bridge/DaemonBridge.h"'
-plant "a request past the bridge" services/NodeAction.cpp \
+plant "a request past the bridge" services/NodePress.cpp \
   'static auto planted = NativeL2::instance().jsonCall(QString());'
 "$check" "$src" > /dev/null
 echo "ok: the tree itself passes the engine-reply check"

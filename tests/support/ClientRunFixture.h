@@ -43,9 +43,9 @@ public:
 
     // The node stopped if it runs, the program ended, then the network.
     void stop() {
-        if (app && BridgeMgr::dBridge().running) {
+        if (app && BridgeMgr::dBridge().nodeState().running()) {
             const auto stopping = BridgeMgr::dBridge().stopDaemon();
-            QTRY_VERIFY_WITH_TIMEOUT(!BridgeMgr::dBridge().running, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!BridgeMgr::dBridge().nodeState().running(), 20000);
         }
         DialogHost::instance()->closeAll();
         app.reset();

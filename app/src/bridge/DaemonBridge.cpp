@@ -4,7 +4,6 @@
 
 #include "bridge/BridgeError.h"
 #include "bridge/BridgeMgr.h"
-#include "bridge/EdgeStateHook.h"
 #include "core/AssetPaths.h"
 #include "core/OwnFiles.h"
 #include "logs/LogCategories.h"
@@ -292,8 +291,7 @@ QCoro::Task<bool> DaemonBridge::_verifyDaemonRunning() {
             const QJsonObject data = dataOf(reply);
             const QString errMsg = data.value(QLatin1String("errMsg")).toString();
             if (!errMsg.isEmpty()) {
-                if (_hook != nullptr)
-                    _hook->upDataIpError(errMsg);
+                _state->setLastError(errMsg);
                 co_return false;
             }
             if (data.value(QLatin1String("online")).toBool())
@@ -346,11 +344,7 @@ QCoro::Task<QString> DaemonBridge::daemonState() {
 }
 
 void DaemonBridge::updateEdgeExeState(bool isRunning, bool isOnline) {
-    running = isRunning;
-    online = isOnline;
-    if (_hook != nullptr)
-        _hook->upDataRunStatus(isRunning, isOnline);
-    notify(QStringLiteral("edgeState"));
+    _state->apply(isRunning, isOnline);
 }
 
 QCoro::Task<EngineReply> DaemonBridge::_decodedCall(QString request) {

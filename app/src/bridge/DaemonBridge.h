@@ -3,7 +3,7 @@
 #include "bridge/DaemonCfgs.h"
 #include "bridge/DaemonRunResult.h"
 #include "bridge/EngineResults.h"
-#include "bridge/ListenAble.h"
+#include "bridge/NodeState.h"
 #include "ffi/NativeL2.h"
 
 #include <QCoroTask>
@@ -16,20 +16,21 @@
 #include <memory>
 #include <optional>
 
-class EdgeStateHook;
-
 // The client's one road to the node daemon: builds every engine request, retries and verifies
 // the start and the stop, keeps the last daemon state and polls it every 5 seconds, announces
-// it under "edgeState", and owns the node configuration. Lives on the event loop; one instance
+// it through its node state, and owns the node configuration. Lives on the event loop; one instance
 // for the run (BridgeMgr::dBridge), tests make their own over a channel of their choice.
-class DaemonBridge : public QObject, public ListenAble {
+class DaemonBridge : public QObject {
     Q_OBJECT
 public:
     explicit DaemonBridge(NativeL2 &native = NativeL2::instance(), QObject *parent = nullptr);
     ~DaemonBridge() override;
 
-    // Receives every applied state and the IP error (the app-wide state); may be null.
-    void setStateHook(EdgeStateHook *hook) { _hook = hook; }
+    // The node state this bridge feeds: every applied state and the IP error. A bridge feeds an
+    // object of its own until it is given another (the run's bridge feeds NodeState::instance()).
+    NodeState &nodeState() { return *_state; }
+    const NodeState &nodeState() const { return *_state; }
+    void setNodeState(NodeState *state) { _state = state != nullptr ? state : &_ownState; }
     // Pause after a failed attempt and before each verification round (1 s in the product).
     void setRetryDelay(std::chrono::milliseconds delay) { _retryDelay = delay; }
     // Period of the state poll (5 s in the product).
@@ -97,11 +98,8 @@ public:
     QCoro::Task<FreeUpState> stateFreeUpDiskResp();
     QCoro::Task<FreeUpState> reqFreeUpDisk(qint64 size);
 
-    // Stores the state, hands it to the app-wide state and notifies "edgeState".
+    // Applies a state to the node state.
     void updateEdgeExeState(bool running, bool online);
-
-    bool running = false;
-    bool online = false;
 
 signals:
     // A load rebuilt a damaged node configuration (see takeConfigRepairNotice).
@@ -119,7 +117,8 @@ private:
     void _repairNodeConfig(const QString &path, const QString &damage, KvMap &defaults);
 
     NativeL2 &_native;
-    EdgeStateHook *_hook = nullptr;
+    NodeState _ownState;
+    NodeState *_state = &_ownState;
     std::shared_ptr<DaemonCfgs> _cfgs;
     QTimer *_stateTimer = nullptr;
     bool _isChecking = false;

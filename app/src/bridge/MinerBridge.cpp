@@ -116,7 +116,7 @@ void MinerBridge::onIncomeTick() {
         detach(pullInfo(), this, QStringLiteral("node info poll"));
     }
     // Today's reward grows only while the node is online; the views hear of it every step.
-    if (_daemon != nullptr && _daemon->online)
+    if (_daemon != nullptr && _daemon->nodeState().online())
         minerInfo.updateIncome(_timeManager);
     else
         minerInfo.notify(QStringLiteral("income"));
@@ -127,8 +127,8 @@ QCoro::Task<> MinerBridge::pullInfo() {
         co_return;
     _isPulling = true;
     if (_daemon != nullptr) {
-        _lastRunning = _daemon->running;
-        _lastOnline = _daemon->online;
+        _lastRunning = _daemon->nodeState().running();
+        _lastOnline = _daemon->nodeState().online();
     }
     nlohmann::ordered_json body;
     body["token"] = token.toStdString();

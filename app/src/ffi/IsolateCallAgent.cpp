@@ -1,11 +1,14 @@
 #include "ffi/IsolateCallAgent.h"
 
+#include "ffi/EngineCallMark.h"
+
 #include "core/ServiceRegistry.h"
 #include "ffi/IsolateWorker.h"
 #include "ffi/JSONCallExecutor.h"
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
+#include <QMetaMethod>
 #include <QSemaphore>
 
 #include <algorithm>
@@ -66,6 +69,10 @@ QCoro::Task<QString> IsolateCallAgent::_isolateJsonCall(QString request) {
                                                  QStringLiteral("the engine has been shut down"));
 
     const qint64 id = _nextRequestId++;
+    // Read only when someone watches the sequence: the request is not parsed again otherwise.
+    static const QMetaMethod methodSignal = QMetaMethod::fromSignal(&IsolateCallAgent::methodSent);
+    const QByteArray method =
+        isSignalConnected(methodSignal) ? EngineCallMark::methodOf(request.toUtf8()) : QByteArray();
     auto call = std::make_shared<PendingCall>();
     _pendingCalls.emplace(id, call);
     JSONCallContext context{id, std::move(request)};
@@ -73,6 +80,8 @@ QCoro::Task<QString> IsolateCallAgent::_isolateJsonCall(QString request) {
     QMetaObject::invokeMethod(
         worker, [worker, context]() mutable { worker->handle(std::move(context)); }, Qt::QueuedConnection);
     emit requestSent(id);
+    if (!method.isEmpty())
+        emit methodSent(method);
     ReplyAwaiter reply{std::move(call)};
     QString result = co_await reply;
     co_return result;

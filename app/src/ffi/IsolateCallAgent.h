@@ -45,6 +45,9 @@ public:
 signals:
     void handshakeCompleted();
     void requestSent(qint64 id);
+    // The method of each request as it is sent ("startDaemon", "state", …): the engine call
+    // sequence, for whoever watches it (tests). Never the parameters.
+    void methodSent(const QByteArray &method);
     void engineShutDown();
 
 private slots:

@@ -24,31 +24,6 @@ GlobalService *GlobalService::create(QQmlEngine *, QJSEngine *) {
     return service;
 }
 
-void GlobalService::upDataIpError(const QString &text) {
-    if (_ipError == text)
-        return;
-    _ipError = text;
-    emit ipErrorChanged();
-}
-
-void GlobalService::upDataRunStatus(bool running, bool online) {
-    if (_running != running) {
-        _running = running;
-        emit runningChanged();
-    }
-    if (_online != online) {
-        _online = online;
-        emit onlineChanged();
-    }
-}
-
-void GlobalService::upDataLoadingWaiting(bool flag) {
-    if (_loadingWaiting == flag)
-        return;
-    _loadingWaiting = flag;
-    emit loadingWaitingChanged();
-}
-
 void GlobalService::upDatanodeId(const QString &text) {
     if (_nodeId == text)
         return;

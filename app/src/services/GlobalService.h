@@ -1,7 +1,5 @@
 #pragma once
 
-#include "bridge/EdgeStateHook.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -10,18 +8,13 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The app-wide observable state: whether the node runs and is online, whether a start or stop
-// is under way, the IP error the engine reported, the node id, and the housekeeping tick that
-// drives the home page's periodic chores. Made once at start-up and registered for the run;
-// the daemon bridge feeds it every applied state through its hook.
-class GlobalService : public QObject, public EdgeStateHook {
+// The app-wide observable state: the node id, the language flag and the housekeeping tick that
+// drives the home page's periodic chores. Made once at start-up and registered for the run. (The
+// node's own state, and whether an action on it is under way, is bridge/NodeState.)
+class GlobalService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString ipError READ ipError NOTIFY ipErrorChanged)
-    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
-    Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
-    Q_PROPERTY(bool loadingWaiting READ loadingWaiting NOTIFY loadingWaitingChanged)
     Q_PROPERTY(QString nodeId READ nodeId NOTIFY nodeIdChanged)
     Q_PROPERTY(bool localeCh READ localeCh NOTIFY localeChChanged)
     Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
@@ -35,17 +28,10 @@ public:
     static GlobalService &instance();
     static GlobalService *create(QQmlEngine *, QJSEngine *);
 
-    QString ipError() const { return _ipError; }
-    bool running() const { return _running; }
-    bool online() const { return _online; }
-    bool loadingWaiting() const { return _loadingWaiting; }
     QString nodeId() const { return _nodeId; }
     bool localeCh() const { return _localeCh; }
     int tick() const { return _tick; }
 
-    Q_INVOKABLE void upDataIpError(const QString &text) override;
-    void upDataRunStatus(bool running, bool online) override;
-    Q_INVOKABLE void upDataLoadingWaiting(bool flag);
     Q_INVOKABLE void upDatanodeId(const QString &text);
     Q_INVOKABLE void upDataLocaleCh(bool flag);
 
@@ -65,10 +51,6 @@ public:
     static constexpr int tickPeriodMs = 30000;
 
 signals:
-    void ipErrorChanged();
-    void runningChanged();
-    void onlineChanged();
-    void loadingWaitingChanged();
     void nodeIdChanged();
     void localeChChanged();
     void tickChanged();
@@ -76,10 +58,6 @@ signals:
 private:
     QCoro::Task<> _runTicks();
 
-    QString _ipError;
-    bool _running = false;
-    bool _online = false;
-    bool _loadingWaiting = false;
     QString _nodeId;
     bool _localeCh = false;
     int _tick = 0;

@@ -1,9 +1,9 @@
 #include "services/NodeNotifier.h"
 
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "services/AppInfoManager.h"
 #include "services/DesktopSettings.h"
-#include "services/GlobalService.h"
 
 #include <QCoreApplication>
 
@@ -15,13 +15,13 @@ NodeNotifier::NodeNotifier(Sink sink, Clock clock, QObject *parent)
 }
 
 void NodeNotifier::watch() {
-    GlobalService &global = GlobalService::instance();
+    NodeState &global = NodeState::instance();
     const auto onState = [this] {
-        const GlobalService &state = GlobalService::instance();
+        const NodeState &state = NodeState::instance();
         nodeState(state.running(), state.online());
     };
-    connect(&global, &GlobalService::runningChanged, this, onState);
-    connect(&global, &GlobalService::onlineChanged, this, onState);
+    connect(&global, &NodeState::runningChanged, this, onState);
+    connect(&global, &NodeState::onlineChanged, this, onState);
     AppInfoManager &updates = AppInfoManager::instance();
     connect(&updates, &AppInfoManager::changed, this, [this] {
         const AppInfoManager &info = AppInfoManager::instance();

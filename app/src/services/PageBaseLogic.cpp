@@ -4,12 +4,9 @@
 #include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/Indicators.h"
-#include "kit/KitClock.h"
 #include "platform/NativeTool.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <exception>
 
@@ -87,82 +84,22 @@ QCoro::Task<> PageBaseLogic::onChangeWriteDaemonCfgs(QPointer<QObject> context, 
         onResult(true);
 }
 
-QCoro::Task<> PageBaseLogic::onRestartAfter(QPointer<QObject> context, DaemonBridge *bridge, DoneFn onDone) {
-    Indicators *indicators = Indicators::instance();
-    if (bridge->running && bridge->online) {
-        indicators->showWaiting(tr("restarting"));
-        const bool back = co_await checkAndRestartDaemon(bridge);
-        if (back) {
-            co_await KitClock::sleep(restartPauseMs);
-            indicators->closesWaiting();
-            if (onDone)
-                onDone();
-        } else {
-            indicators->closesWaiting();
-            if (context)
-                onCloseAndStart(context);
-        }
-        co_return;
-    }
+QCoro::Task<bool> PageBaseLogic::writeDaemonCfgs(QPointer<QObject> context, DaemonBridge *bridge) {
+    auto written = std::make_shared<bool>(false);
+    co_await onChangeWriteDaemonCfgs(context, bridge, [written](bool ok) { *written = ok; });
+    co_return *written;
+}
 
-    indicators->showWaiting(tr("restarting"));
-    bool startFailed = false;
-    try {
-        co_await bridge->startDaemon();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "startDaemon:" << e.what();
-        startFailed = true;
-    }
-    indicators->closesWaiting();
-    if (!startFailed && bridge->running && bridge->online) {
-        if (onDone)
-            onDone();
-    } else {
+QCoro::Task<NodeOutcome> PageBaseLogic::applyAndRestart(QPointer<QObject> context, NodeActor actor,
+                                                        NodeLife::Change change) {
+    QPointer<PageBaseLogic> self(this);
+    const NodeOutcome outcome = co_await NodeLife::instance().apply(
+        actor, std::move(change), NodeLife::Then::RestartOrStart, tr("restarting"));
+    // A change that did not take has been shown already; nothing was restarted. The offer comes
+    // only while the page is still shown.
+    if (self && context && outcome.kind == NodeOutcome::Failed && outcome.changed)
         onCloseAndStart(context);
-    }
-}
-
-QCoro::Task<bool> PageBaseLogic::checkAndRestartDaemon(DaemonBridge *bridge) {
-    for (int round = 0; round < checkRounds; ++round) {
-        const std::optional<QVariantMap> state = co_await daemonState(bridge);
-        if (!state)
-            co_return false;
-        const bool running = state->value(QStringLiteral("running")).toBool();
-        const bool online = state->value(QStringLiteral("online")).toBool();
-        if (running && online)
-            co_return true;
-        if (!running)
-            co_return false;
-        try {
-            co_await bridge->restart();
-        } catch (const std::exception &e) {
-            qDebug().noquote() << "restart:" << e.what();
-        }
-        co_await KitClock::sleep(restartPauseMs);
-    }
-    co_return false;
-}
-
-QCoro::Task<std::optional<QVariantMap>> PageBaseLogic::daemonState(DaemonBridge *bridge) {
-    QJsonObject reply;
-    try {
-        const QString text = co_await bridge->daemonState();
-        reply = QJsonDocument::fromJson(text.toUtf8()).object();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "daemonState:" << e.what();
-        co_return std::nullopt;
-    }
-    if (!reply.contains(QLatin1String("code")) || reply.value(QLatin1String("code")).toInt(-1) != 0)
-        co_return std::nullopt;
-    const QJsonValue dataValue = reply.value(QLatin1String("data"));
-    // "data" is itself a JSON text (an object is taken as it is).
-    const QJsonObject data = dataValue.isString()
-                                 ? QJsonDocument::fromJson(dataValue.toString().toUtf8()).object()
-                                 : dataValue.toObject();
-    co_return QVariantMap{
-        {QStringLiteral("online"), data.value(QLatin1String("online")).toBool(false)},
-        {QStringLiteral("running"), data.value(QLatin1String("running")).toBool(false)},
-    };
+    co_return outcome;
 }
 
 int PageBaseLogic::onCloseAndStart(QPointer<QObject> context) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/NodeLife.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -8,14 +10,13 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class DaemonBridge;
 
 // The common logic of the settings and feedback pages. The concrete logic makes the page's
-// state object when it is constructed; the shared flow here sends the node configuration, then
-// restarts (or starts) the node and checks that it came back, and offers a restart of the whole
-// program when it did not.
+// state object when it is constructed; the shared flow here sends the node configuration and has
+// the node's life service restart (or start) the node, and offers a restart of the whole program
+// when it did not come back.
 //
 // `context` is the page's own object: while it exists the page is shown. The waiting indicator
 // covers the whole window, so it is closed whatever became of the page.
@@ -25,7 +26,6 @@ class PageBaseLogic : public QObject {
     Q_PROPERTY(QObject *state READ state CONSTANT)
 public:
     using ResultFn = std::function<void(bool)>;
-    using DoneFn = std::function<void()>;
 
     explicit PageBaseLogic(QObject *parent = nullptr);
     ~PageBaseLogic() override;
@@ -38,21 +38,18 @@ public:
     // "exit code <code>") reports true; a send that failed with an error shows the error and
     // reports false.
     QCoro::Task<> onChangeWriteDaemonCfgs(QPointer<QObject> context, DaemonBridge *bridge, ResultFn onResult);
-    // Restarts a running and online node, or starts it otherwise, so that the new configuration
-    // takes effect; onDone runs when the node is running and online again, otherwise the
-    // restart of the program is offered.
-    QCoro::Task<> onRestartAfter(QPointer<QObject> context, DaemonBridge *bridge, DoneFn onDone);
-    // True when the node runs and is online, after up to 5 rounds of restarting a node that runs
-    // offline, 2 seconds apart.
-    QCoro::Task<bool> checkAndRestartDaemon(DaemonBridge *bridge);
-    // {"online", "running"} of a state query, or nothing when it failed.
-    QCoro::Task<std::optional<QVariantMap>> daemonState(DaemonBridge *bridge);
+    // The same send, awaited: what it reports.
+    QCoro::Task<bool> writeDaemonCfgs(QPointer<QObject> context, DaemonBridge *bridge);
+    // A configuration change through the node's life service: `change` writes it, then the node
+    // is restarted when it runs and is online, or started otherwise, under the "Modifying..."
+    // indicator, so that the change takes effect. Done when the node runs and is online again;
+    // a refused request was told by the service; otherwise, while `context` exists, the restart
+    // of the program is offered.
+    QCoro::Task<NodeOutcome> applyAndRestart(QPointer<QObject> context, NodeActor actor,
+                                             NodeLife::Change change);
     // The dialog that offers to restart the program: no cancel, confirming restarts. Returns the
     // dialog's id.
     int onCloseAndStart(QPointer<QObject> context);
-
-    static constexpr int checkRounds = 5;
-    static constexpr int restartPauseMs = 2000;
 
     // What confirming the restart offer does (the program's restart); tests replace it.
     static void setRestartApplication(std::function<void()> restart);

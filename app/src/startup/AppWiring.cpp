@@ -7,6 +7,7 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "http/DeviceInfoUtilIp.h"
 #include "kit/DialogUtils.h"
 #include "kit/KitEnvironment.h"
@@ -71,9 +72,9 @@ QCoro::Task<> storePreferenceText(QString key, QString value) {
 // What the dialog kit reads from the app-wide state and the language controller.
 class AppKitEnvironment : public KitEnvironment {
 public:
-    bool loadingWaiting() const override { return GlobalService::instance().loadingWaiting(); }
+    bool loadingWaiting() const override { return NodeState::instance().busy(); }
     QString nodeId() const override { return GlobalService::instance().nodeId(); }
-    void upDataIpError(const QString &text) override { GlobalService::instance().upDataIpError(text); }
+    void upDataIpError(const QString &text) override { NodeState::instance().setLastError(text); }
     bool isEnglish() const override {
         return !LocaleController::isInstalled() || LocaleController::instance()->locale() == 0;
     }
@@ -102,7 +103,7 @@ QCoro::Task<> checkVersion() {
 namespace AppWiring {
 
 void install() {
-    BridgeMgr::dBridge().setStateHook(&GlobalService::instance());
+    BridgeMgr::dBridge().setNodeState(&NodeState::instance());
     KitEnvironment::install(std::make_unique<AppKitEnvironment>());
     BridgeMgr::setLogManagerStep(&startLogManager);
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);

@@ -322,6 +322,11 @@ int run(const Arguments &arguments) {
                     return Done;
                 continue;
             }
+            // The command waits for another action on the node: said once, on stderr.
+            if (line.contains("waiting") && line["waiting"].is_string()) {
+                printErr(QString::fromStdString(line["waiting"].get<std::string>()));
+                continue;
+            }
             if (!line.contains("end") || line["end"] != true)
                 continue;
             const int exit = line.contains("exit") && line["exit"].is_number_integer()

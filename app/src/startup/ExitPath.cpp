@@ -3,6 +3,7 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 #include "ffi/IsolateCallAgent.h"
+#include "services/NodeLife.h"
 #include "store/HiveUtils.h"
 
 #include <QCoreApplication>
@@ -123,11 +124,10 @@ void ExitPath::request() {
 }
 
 QCoro::Task<> ExitPath::stopNode() {
-    try {
-        co_await BridgeMgr::dBridge().stopDaemon();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "exit: stopDaemon:" << error.what();
-    }
+    // After the action on the node under way, if any; nothing starts it again afterwards.
+    const NodeOutcome outcome = co_await NodeLife::instance().stopForExit();
+    if (!outcome.why.isEmpty())
+        qDebug().noquote() << "exit: stopDaemon:" << outcome.why;
     emit nodeStopped();
 }
 

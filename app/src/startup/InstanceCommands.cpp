@@ -9,6 +9,7 @@
 #include "services/BindingCode.h"
 #include "services/GlobalService.h"
 #include "services/NodeBinding.h"
+#include "services/NodeLife.h"
 #include "startup/ExitPath.h"
 #include "startup/SingleInstance.h"
 #include "store/PreferencesHelper.h"
@@ -115,6 +116,28 @@ QString requestProblem(const ojson &request) {
     return {};
 }
 
+// What the command line is told while another action on the node runs (empty when none does).
+QString busyText(NodeState::Activity activity) {
+    switch (activity) {
+    case NodeState::Starting:
+        return QStringLiteral("the node is starting; this command waits for it to finish");
+    case NodeState::Stopping:
+        return QStringLiteral("the node is stopping; this command waits for it to finish");
+    case NodeState::Restarting:
+        return QStringLiteral("the node is restarting; this command waits for it to finish");
+    case NodeState::Applying:
+        return QStringLiteral("a setting is being applied to the node; this command waits for it to finish");
+    case NodeState::Idle:
+        break;
+    }
+    return {};
+}
+
+ojson endingLine(bool start) {
+    return finalLine(1, start ? QStringLiteral("halvo_network is ending; the node is not started")
+                              : QStringLiteral("halvo_network is ending; it stops the node on its way out"));
+}
+
 // The program is on its exit path: it stops the node and ends.
 bool ending() {
     const ExitPath *path = ExitPath::current();
@@ -123,22 +146,7 @@ bool ending() {
 
 } // namespace
 
-InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {
-    // A start or stop waiting for the guard looks again when it changes.
-    connect(&GlobalService::instance(), &GlobalService::loadingWaitingChanged, this,
-            &InstanceCommands::openGates);
-    // Those waiting for their turn are refused once the program is ending.
-    if (ExitPath *path = ExitPath::current())
-        connect(path, &ExitPath::exitRequested, this, &InstanceCommands::openGates);
-}
-
-void InstanceCommands::openGates() {
-    // The waits resume from the event loop (the awaited signal is queued), one look each.
-    const QList<QPointer<InstanceTurnGate>> gates = std::exchange(_gates, {});
-    for (const QPointer<InstanceTurnGate> &gate : gates)
-        if (gate)
-            emit gate->opened();
-}
+InstanceCommands::InstanceCommands(QString mode, QObject *parent) : QObject(parent), _mode(std::move(mode)) {}
 
 void InstanceCommands::setReady() {
     if (_ready)
@@ -197,7 +205,7 @@ QCoro::Task<> InstanceCommands::serve(QPointer<QLocalSocket> socket, ojson reque
         } else if (command == "bind") {
             reply = co_await bind(QString::fromStdString(request.value("code", std::string())));
         } else {
-            reply = co_await startOrStop(command == "start");
+            reply = co_await startOrStop(command == "start", socket);
         }
     } else {
         reply = finalLine(2, QStringLiteral("unknown command \"%1\"").arg(QString::fromStdString(command)));
@@ -219,8 +227,8 @@ QCoro::Task<bool> InstanceCommands::waitReady() {
 ojson InstanceCommands::nodeFields() const {
     ojson node;
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
-    const bool running = bridge != nullptr && bridge->running;
-    const bool online = bridge != nullptr && bridge->online;
+    const bool running = bridge != nullptr && bridge->nodeState().running();
+    const bool online = bridge != nullptr && bridge->nodeState().online();
     node["state"] = online ? "online" : running ? "running" : "stopped";
     node["running"] = running;
     node["online"] = online;
@@ -279,71 +287,40 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::status() {
     co_return reply;
 }
 
-QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start) {
+QCoro::Task<InstanceCommands::Reply> InstanceCommands::startOrStop(bool start,
+                                                                   QPointer<QLocalSocket> socket) {
     QPointer<InstanceCommands> self(this);
-    const quint64 turn = _nextTurn++;
-    while (!ending() && (self->_turn != turn || GlobalService::instance().loadingWaiting())) {
-        auto *gate = new InstanceTurnGate(self.data());
-        self->_gates.append(gate);
-        co_await qCoro(gate, &InstanceTurnGate::opened);
-        if (!self)
-            co_return finalLine(1, QStringLiteral("halvo_network is ending"));
-        gate->deleteLater();
-    }
-    // The exit path stops the node; nothing starts it again or competes with that stop (and the
-    // turn is not taken: nothing comes after it).
-    if (ending())
-        co_return finalLine(
-            1, start ? QStringLiteral("halvo_network is ending; the node is not started")
-                     : QStringLiteral("halvo_network is ending; it stops the node on its way out"));
-    Reply reply;
-    try {
-        reply = co_await carryOut(start);
-    } catch (const std::exception &error) {
-        // Answered like any failure, and the next in turn still gets its turn.
-        reply = finalLine(1, (start ? QStringLiteral("the node did not start: ")
-                                    : QStringLiteral("the node did not stop: ")) +
-                                 QString::fromUtf8(error.what()));
-    }
-    if (self) {
-        ++self->_turn;
-        self->openGates();
-    }
-    co_return reply;
-}
-
-QCoro::Task<InstanceCommands::Reply> InstanceCommands::carryOut(bool start) {
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
     if (bridge == nullptr)
         co_return finalLine(1, QStringLiteral("the node bridge is not available"));
-    if (start && bridge->running) {
-        ojson reply = finalLine(0, QStringLiteral("the node is already running"));
-        reply["node"] = nodeFields();
-        co_return reply;
+    // The exit path stops the node; nothing starts it again or competes with that stop.
+    NodeLife &life = NodeLife::instance();
+    if (ending() || life.ending())
+        co_return endingLine(start);
+    // The caller learns that its command waits for another action on the node.
+    if (const QString underWay = busyText(bridge->nodeState().activity()); !underWay.isEmpty()) {
+        qDebug().noquote() << "instance:" << underWay;
+        if (connected(socket))
+            SingleInstance::writeLine(socket, ojson{{"waiting", underWay.toStdString()}});
     }
-    if (!start && !bridge->running) {
-        ojson reply = finalLine(0, QStringLiteral("the node is already stopped"));
-        reply["node"] = nodeFields();
-        co_return reply;
-    }
-    // The same guard holds the home page's button off meanwhile.
-    QPointer<InstanceCommands> self(this);
-    GlobalService::instance().upDataLoadingWaiting(true);
-    DaemonRunResult result;
-    QString failure;
-    try {
-        if (start)
-            result = co_await bridge->startDaemon();
-        else
-            result = co_await bridge->stopDaemon();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    GlobalService::instance().upDataLoadingWaiting(false);
+    NodeOutcome outcome;
+    if (start)
+        outcome = co_await life.start(NodeActor::Queued);
+    else
+        outcome = co_await life.stop(NodeActor::Queued);
     if (!self)
         co_return finalLine(1, QStringLiteral("halvo_network is ending"));
+    if (outcome.kind == NodeOutcome::Refused)
+        co_return endingLine(start);
+    ojson reply;
+    if (outcome.kind == NodeOutcome::AlreadyThere) {
+        reply = finalLine(0, start ? QStringLiteral("the node is already running")
+                                   : QStringLiteral("the node is already stopped"));
+        reply["node"] = nodeFields();
+        co_return reply;
+    }
     // A first start registers the node: its id is known from now on.
-    if (start && result.verified) {
+    if (start && outcome.kind == NodeOutcome::Done) {
         try {
             co_await NodeBinding::takeNodeIdentity();
         } catch (const std::exception &error) {
@@ -352,14 +329,13 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::carryOut(bool start) {
         if (!self)
             co_return finalLine(1, QStringLiteral("halvo_network is ending"));
     }
-    ojson reply;
-    if (result.verified)
+    if (outcome.kind == NodeOutcome::Done)
         reply = finalLine(0, start ? QStringLiteral("the node is running")
                                    : QStringLiteral("the node is stopped"));
     else
         reply = finalLine(1, (start ? QStringLiteral("the node did not start: ")
                                     : QStringLiteral("the node did not stop: ")) +
-                                 (failure.isEmpty() ? replyReason(result.reply) : failure));
+                                 (outcome.why.isEmpty() ? replyReason(outcome.result.reply) : outcome.why));
     reply["node"] = nodeFields();
     co_return reply;
 }
@@ -369,7 +345,7 @@ QCoro::Task<InstanceCommands::Reply> InstanceCommands::bind(QString code) {
         co_return finalLine(2,
                             QStringLiteral("\"%1\" is not an identity code").arg(BindingCode::masked(code)));
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
-    if (bridge == nullptr || !bridge->running)
+    if (bridge == nullptr || !bridge->nodeState().running())
         co_return finalLine(
             1, QStringLiteral("the node is not running; start it first with halvo_network start"));
     // The caller asked for this code by name: the account is accepted as it is.

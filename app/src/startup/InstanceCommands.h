@@ -12,16 +12,6 @@
 
 class QLocalSocket;
 
-// Opened once, when a start or stop waiting for its turn should look again. (One object per
-// wait: a signal that could come twice while a wait is armed would resume it twice.)
-class InstanceTurnGate : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-signals:
-    void opened();
-};
-
 // What the running instance (windowed or headless) does for its callers on the local socket:
 // "status", "start", "stop", "bind" (with "code"), "logs" (with "follow" and "lines") and
 // "raise". Start and stop are the home page's verified start and stop, bind the binding page's
@@ -52,12 +42,12 @@ public:
     void handle(QLocalSocket *socket, nlohmann::ordered_json request);
 
     using Reply = nlohmann::ordered_json;
-    // The verified start or stop of the home page's button. Starts and stops are carried out
-    // one at a time app-wide, in the order they arrive: one that arrives while another (a
-    // caller's or the home page's) is under way waits for it to end, then looks at the node
-    // afresh. So a "start" during a "stop" starts the node again once it has stopped. While the
-    // program is ending, both are refused (exit 1): the exit path stops the node.
-    QCoro::Task<Reply> startOrStop(bool start);
+    // The verified start or stop, through the node's life service as a request that waits its
+    // turn (services/NodeLife): one that arrives while another action on the node is under way
+    // tells the caller it waits ({"waiting": text} on `socket`), waits for it to end, then looks
+    // at the node afresh. So a "start" during a "stop" starts the node again once it has stopped.
+    // While the program is ending, both are refused (exit 1): the exit path stops the node.
+    QCoro::Task<Reply> startOrStop(bool start, QPointer<QLocalSocket> socket = {});
 
 signals:
     void readyChanged();
@@ -66,10 +56,6 @@ private:
     QCoro::Task<> answer(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
     QCoro::Task<> serve(QPointer<QLocalSocket> socket, nlohmann::ordered_json request);
     QCoro::Task<bool> waitReady();
-    QCoro::Task<Reply> carryOut(bool start);
-    // A start or stop ended, the app-wide start/stop guard changed or the program is ending:
-    // those waiting for their turn look again.
-    void openGates();
     QCoro::Task<Reply> status();
     QCoro::Task<Reply> bind(QString code);
     QCoro::Task<> logs(QPointer<QLocalSocket> socket, bool follow, int lines);
@@ -80,8 +66,4 @@ private:
     bool _ready = false;
     std::function<void()> _raise;
     std::function<QString()> _windowState;
-    // Turns of the starts and stops: the next one to hand out, and the one under way.
-    quint64 _nextTurn = 0;
-    quint64 _turn = 0;
-    QList<QPointer<InstanceTurnGate>> _gates;
 };

@@ -3,6 +3,7 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/AppInfo.h"
 #include "core/AssetPaths.h"
 #include "core/Detach.h"
@@ -16,8 +17,8 @@
 #include "services/GlobalService.h"
 #include "services/LangTranslations.h"
 #include "services/LocaleController.h"
-#include "services/NodeAction.h"
 #include "services/NodeNotifier.h"
+#include "services/NodePress.h"
 #include "startup/AppFonts.h"
 #include "startup/ExitPath.h"
 #include "startup/LaunchAfterCommand.h"
@@ -104,10 +105,10 @@ void StateMyApp::start() {
     _updatePresence();
 
     // The tray follows the node's state and today's reward; the notifier tells the desktop.
-    GlobalService &global = GlobalService::instance();
-    connect(&global, &GlobalService::runningChanged, this, &StateMyApp::refreshTrayStatus);
-    connect(&global, &GlobalService::onlineChanged, this, &StateMyApp::refreshTrayStatus);
-    connect(&global, &GlobalService::loadingWaitingChanged, this, &StateMyApp::refreshTrayStatus);
+    NodeState &node = NodeState::instance();
+    connect(&node, &NodeState::runningChanged, this, &StateMyApp::refreshTrayStatus);
+    connect(&node, &NodeState::onlineChanged, this, &StateMyApp::refreshTrayStatus);
+    connect(&node, &NodeState::activityChanged, this, &StateMyApp::refreshTrayStatus);
     _trayTimer = new QTimer(this);
     _trayTimer->setInterval(5000);
     connect(_trayTimer, &QTimer::timeout, this, &StateMyApp::refreshTrayStatus);
@@ -141,7 +142,7 @@ void StateMyApp::runLaunchAfterCommand() {
         if (guard->_notifier)
             guard->_notifier->watchMiner(ServiceRegistry::find<MinerBridge>());
         // A node the member left earning starts again, through the same verified start.
-        detach(NodeAction::resumeAtLaunch(), guard.data(), QStringLiteral("resume earning"));
+        detach(NodePress::resumeAtLaunch(), guard.data(), QStringLiteral("resume earning"));
         // The home page is on screen with the next frame.
         if (guard->_window)
             QObject::connect(
@@ -183,8 +184,8 @@ void StateMyApp::_initSystemTray() {
 void StateMyApp::refreshTrayStatus() {
     if (!_tray)
         return;
-    const GlobalService &global = GlobalService::instance();
-    const TrayStatus::State state = TrayStatus::stateOf(global.running(), global.online());
+    const NodeState &node = NodeState::instance();
+    const TrayStatus::State state = TrayStatus::stateOf(node.running(), node.online());
     const MinerBridge *miner = ServiceRegistry::find<MinerBridge>();
     const double today = miner ? miner->minerInfo.todayIncome : 0.0;
     const QString token = miner ? miner->minerInfo.epochToken : MinerInfo().epochToken;
@@ -199,7 +200,7 @@ void StateMyApp::refreshTrayStatus() {
     if (_nodeAction) {
         _nodeAction->setText(TrayStatus::actionText(state));
         // One start or stop at a time, wherever it was asked.
-        _nodeAction->setEnabled(!global.loadingWaiting());
+        _nodeAction->setEnabled(!node.busy());
     }
 }
 
@@ -213,15 +214,15 @@ void StateMyApp::showNotification(const QString &title, const QString &body) {
 }
 
 void StateMyApp::onTrayNodeAction() {
-    const GlobalService &global = GlobalService::instance();
-    detach(runTrayNodeAction(QPointer<StateMyApp>(this), !global.running()), this,
+    detach(runTrayNodeAction(QPointer<StateMyApp>(this), !NodeState::instance().running()), this,
            QStringLiteral("tray node action"));
 }
 
 QCoro::Task<> StateMyApp::runTrayNodeAction(QPointer<StateMyApp> self, bool start) {
-    const bool verified = co_await NodeAction::run(start ? NodeAction::Start : NodeAction::Stop);
-    // A failure is explained on the window's error sheet: bring the window to the front.
-    if (!verified && self && !GlobalService::instance().loadingWaiting())
+    const NodeOutcome outcome = co_await NodePress::run(start ? NodePress::Start : NodePress::Stop);
+    // A failure is explained on the window's error sheet, a refusal on its toast: bring the
+    // window to the front.
+    if (!outcome.reached() && self)
         self->showWindow();
 }
 
@@ -247,7 +248,7 @@ void StateMyApp::exitApplication() {
         return;
     }
     if (BridgeMgr::dBridge().isActivated())
-        BridgeMgr::dBridge().stopDaemon();
+        detach(NodeLife::instance().stopForExit(), nullptr, QStringLiteral("stop at exit"));
     QCoreApplication::quit();
 }
 

@@ -58,6 +58,11 @@ public:
     // Builds the tray again, so that its texts follow the current language.
     void _initSystemTray();
 
+    // The tray's Start (or Stop) press, for callers that wait for its end (tests): the member's
+    // start or stop through the node's life service; a failure or refusal brings `self`'s window
+    // to the front.
+    static QCoro::Task<> runTrayNodeAction(QPointer<StateMyApp> self, bool start);
+
 public slots:
     void showWindow();
     // The tray's Exit: hides the window and the tray and takes the program's exit path.
@@ -78,7 +83,6 @@ private:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void runLaunchAfterCommand();
     void onTrayNodeAction();
-    static QCoro::Task<> runTrayNodeAction(QPointer<StateMyApp> self, bool start);
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;

@@ -2,7 +2,7 @@
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
-#include "services/NodeAction.h"
+#include "services/NodePress.h"
 #include "startup/StateMyApp.h"
 
 #include <QAction>
@@ -34,11 +34,13 @@ QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
         co_return;
     if (mode == QLatin1String("resume-exit")) {
         // Nothing is pressed: the launch itself resumes earning when the member left it so.
-        for (int waited = 0; root && !(bridge.running && bridge.online) && waited < 600; ++waited)
+        for (int waited = 0;
+             root && !(bridge.nodeState().running() && bridge.nodeState().online()) && waited < 600; ++waited)
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (!root)
             co_return;
-        std::fputs(bridge.running && bridge.online ? "test-node: resumed\n" : "test-node: not resumed\n",
+        std::fputs(bridge.nodeState().running() && bridge.nodeState().online() ? "test-node: resumed\n"
+                                                                               : "test-node: not resumed\n",
                    stderr);
         std::fflush(stderr);
         triggerTrayExit(root);
@@ -47,7 +49,8 @@ QCoro::Task<> drive(QPointer<StateMyApp> root, QString mode) {
     std::fputs("test-node: starting\n", stderr);
     if (mode == QLatin1String("member-start-exit")) {
         // The member's own start, as the dashboard's button and the tray's menu make it.
-        const bool verified = co_await NodeAction::run(NodeAction::Start);
+        const NodeOutcome outcome = co_await NodePress::run(NodePress::Start);
+        const bool verified = outcome.kind == NodeOutcome::Done;
         if (!root)
             co_return;
         std::fputs(verified ? "test-node: online\n" : "test-node: start failed\n", stderr);

@@ -14,6 +14,7 @@
 #include "services/BindingCode.h"
 #include "services/GlobalService.h"
 #include "services/NodeBinding.h"
+#include "services/NodeLife.h"
 #include "store/PreferencesHelper.h"
 
 #include <QCoroSignal>
@@ -50,7 +51,7 @@ QCoro::Task<> UnBindingWidgetLogic::bindAccount(QPointer<StateBindingWidget> sta
 
 QCoro::Task<> UnBindingWidgetLogic::runAttempt(QString text) {
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
-    if (bridge != nullptr && bridge->running) {
+    if (bridge != nullptr && bridge->nodeState().running()) {
         co_await onBindAccount(text);
         co_return;
     }
@@ -73,16 +74,15 @@ QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
     if (bridge == nullptr)
         co_return false;
-    Indicators::instance()->showWaiting(tr("waitStart"));
-    DaemonRunResult result;
-    try {
-        result = co_await bridge->startDaemon();
-    } catch (const std::exception &error) {
-        result.reply = EngineReply::unreadable(QString::fromUtf8(error.what()));
-    }
-    // The indicator always closes, so that the window is never left covered.
-    Indicators::instance()->closesWaiting();
-    if (!bridge->running) {
+    // The member's own start, under the waiting indicator; refused (and told why) while another
+    // action on the node runs.
+    const NodeOutcome outcome = co_await NodeLife::instance().start(NodeActor::Member, tr("waitStart"));
+    if (outcome.kind == NodeOutcome::Refused)
+        co_return false;
+    if (!bridge->nodeState().running()) {
+        DaemonRunResult result = outcome.result;
+        if (!outcome.why.isEmpty())
+            result.reply = EngineReply::unreadable(outcome.why);
         _setHandleExceptionMsg(result);
         co_return false;
     }

@@ -3,25 +3,24 @@
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
+#include "bridge/NodeState.h"
 #include "core/AppInfo.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "services/GlobalService.h"
-#include "services/NodeAction.h"
+#include "services/NodePress.h"
 
 #include <QDebug>
 
-StateNodeStatusCard::StateNodeStatusCard(QObject *parent)
-    : QObject(parent), _bridge(&BridgeMgr::dBridge()),
-      _edgeListener(QStringLiteral("edgeState"), listenerId, [this] { onEdgeState(); }) {
-    GlobalService &global = GlobalService::instance();
-    connect(&global, &GlobalService::runningChanged, this, &StateNodeStatusCard::displayStateChanged);
-    connect(&global, &GlobalService::onlineChanged, this, &StateNodeStatusCard::displayStateChanged);
-    connect(&global, &GlobalService::nodeIdChanged, this, &StateNodeStatusCard::nodeIdChanged);
-    // When the dashboard is shown again the new card registers before the old one is gone; the
-    // old one then leaves the new one's listener alone.
-    _edgeListener.listen(_bridge);
+StateNodeStatusCard::StateNodeStatusCard(QObject *parent) : QObject(parent), _bridge(&BridgeMgr::dBridge()) {
+    NodeState &node = NodeState::instance();
+    connect(&node, &NodeState::runningChanged, this, &StateNodeStatusCard::displayStateChanged);
+    connect(&node, &NodeState::onlineChanged, this, &StateNodeStatusCard::displayStateChanged);
+    // Every look at the node (also one that changed nothing) may bring the node id.
+    connect(&node, &NodeState::applied, this, &StateNodeStatusCard::onEdgeState);
+    connect(&GlobalService::instance(), &GlobalService::nodeIdChanged, this,
+            &StateNodeStatusCard::nodeIdChanged);
 }
 
 StateNodeStatusCard::~StateNodeStatusCard() {}
@@ -38,11 +37,11 @@ int StateNodeStatusCard::displayState() const {
 }
 
 bool StateNodeStatusCard::running() const {
-    return GlobalService::instance().running();
+    return NodeState::instance().running();
 }
 
 bool StateNodeStatusCard::online() const {
-    return GlobalService::instance().online();
+    return NodeState::instance().online();
 }
 
 QString StateNodeStatusCard::nodeId() const {
@@ -77,8 +76,10 @@ void StateNodeStatusCard::_onAction(ActionKind kind) {
 }
 
 QCoro::Task<> StateNodeStatusCard::onActionTask(ActionKind kind) {
-    // One action at a time, here and app-wide (a start under way elsewhere also counts).
-    if (_actionRunning || GlobalService::instance().loadingWaiting())
+    // A second press on this card while its action runs is ignored; a press while another action
+    // on the node runs (the tray's, a pane's) is refused by the node's life service, which says
+    // why.
+    if (_actionRunning)
         co_return;
     if (kind != Start && kind != Stop)
         co_return;
@@ -88,13 +89,13 @@ QCoro::Task<> StateNodeStatusCard::onActionTask(ActionKind kind) {
 QCoro::Task<> StateNodeStatusCard::runAction(QPointer<StateNodeStatusCard> self, ActionKind kind) {
     self->setActionRunning(true);
     // The same verified start and stop as the tray's menu and the resume at launch.
-    co_await NodeAction::run(kind == Start ? NodeAction::Start : NodeAction::Stop);
+    co_await NodePress::run(kind == Start ? NodePress::Start : NodePress::Stop);
     if (self)
         self->setActionRunning(false);
 }
 
 void StateNodeStatusCard::onEdgeState() {
-    if (!(_bridge->running && _bridge->online))
+    if (!(_bridge->nodeState().running() && _bridge->nodeState().online()))
         return;
     if (!_bridge->hasCfgs() || _bridge->cfgs().id().isEmpty()) {
         detach(learnNodeId(QPointer<StateNodeStatusCard>(this)), this, QStringLiteral("node id"));
@@ -112,7 +113,7 @@ QCoro::Task<> StateNodeStatusCard::learnNodeId(QPointer<StateNodeStatusCard> sel
     try {
         co_await bridge->loadDaemonConfig();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "edgeState: configuration not reloaded:" << error.what();
+        qDebug().noquote() << "node state: configuration not reloaded:" << error.what();
     }
     if (!self)
         co_return;

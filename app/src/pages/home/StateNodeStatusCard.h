@@ -1,6 +1,7 @@
 #pragma once
 
-#include "bridge/ListenerHandle.h"
+#include "bridge/NodeState.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -11,9 +12,10 @@
 class DaemonBridge;
 
 // The logic of the dashboard's node card: what the card shows for the node's state (from the
-// app-wide running and online flags), the start/stop action with its waiting indicator and its
-// error sheets, and the edge-state handler that learns the node id and points the node-info
-// poller at it. One action at a time: a press while one runs is ignored.
+// node state), the start/stop action with its waiting indicator and its error sheets, and the
+// handler of each applied state that learns the node id and points the node-info poller at it.
+// A press while the card's own action runs is ignored; one while another action on the node runs
+// is refused by the node's life service.
 class StateNodeStatusCard : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -32,8 +34,7 @@ public:
     enum ActionKind { Start = 0, Stop = 1 };
     Q_ENUM(ActionKind)
 
-    static inline const QString ipLimitText = QStringLiteral("The number of IPs exceeds the limit");
-    static inline const QString listenerId = QStringLiteral("page_run");
+    static inline const QString ipLimitText = NodeState::ipLimitText;
 
     explicit StateNodeStatusCard(QObject *parent = nullptr);
     ~StateNodeStatusCard() override;
@@ -57,7 +58,7 @@ public:
 
     // The action's task, for callers that wait for its end (tests).
     QCoro::Task<> onActionTask(ActionKind kind);
-    // One "edgeState" notification.
+    // One state the bridge applied: learns the node id once the node is online.
     void onEdgeState();
 
 signals:
@@ -71,7 +72,6 @@ private:
     void setActionRunning(bool flag);
 
     DaemonBridge *_bridge = nullptr;
-    ListenerHandle _edgeListener;
     bool _actionRunning = false;
     bool _learning = false;
 };

@@ -6,6 +6,8 @@
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "http/HTTPService.h"
+#include "kit/KitClock.h"
+#include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "platform/ConnectivityUtils.h"
 #include "store/PreferencesHelper.h"
 
@@ -20,6 +22,10 @@ const QColor LatencyDataProvider::yellow{0xFF, 0xEB, 0x3B};
 const QColor LatencyDataProvider::red{0xF4, 0x43, 0x36};
 
 namespace {
+
+QCoro::Task<bool> unchanged() {
+    co_return false;
+}
 
 LatencyDataProvider::NetworkCheck &networkCheck() {
     static LatencyDataProvider::NetworkCheck check;
@@ -169,10 +175,8 @@ QCoro::Task<> LatencyDataProvider::handleAutoSwitch() {
     qDebug().noquote() << tag << "network" << network;
     if (!self || !network)
         co_return; // the next measurement shows the configured one again
-    co_await onChange(time, color, locator, true);
-    if (!self)
-        co_return;
-    co_await checkAndRestartDaemon();
+    // The automatic switch waits its turn behind any action on the node under way.
+    co_await switchLocator(NodeActor::Queued, time, color, locator, true);
 }
 
 QCoro::Task<> LatencyDataProvider::onChange(qint64 time, QColor color, QString locator, bool autoSel) {
@@ -188,19 +192,38 @@ QCoro::Task<> LatencyDataProvider::onChange(qint64 time, QColor color, QString l
     co_await PreferencesHelper::setBool(autoKey, autoSel);
 }
 
-QCoro::Task<bool> LatencyDataProvider::checkAndRestartDaemon() {
-    std::shared_ptr<PageBaseLogic> base = _pageBase;
-    DaemonBridge *bridge = _bridge;
-    try {
-        co_return co_await base->checkAndRestartDaemon(bridge);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << tag << "checkAndRestartDaemon" << e.what();
-        co_return false;
+QCoro::Task<NodeOutcome> LatencyDataProvider::switchLocator(NodeActor actor, qint64 time, QColor color,
+                                                            QString locator, bool autoSel) {
+    QPointer<LatencyDataProvider> self(this);
+    NodeLife::Change change = [self, actor, time, color, locator, autoSel] {
+        return self ? self->_writeLocator(actor, time, color, locator, autoSel) : unchanged();
+    };
+    co_return co_await NodeLife::instance().apply(actor, std::move(change), NodeLife::Then::Restart);
+}
+
+QCoro::Task<bool> LatencyDataProvider::_writeLocator(NodeActor actor, qint64 time, QColor color,
+                                                     QString locator, bool autoSel) {
+    co_await onChange(time, color, locator, autoSel);
+    if (actor == NodeActor::Member) {
+        // The dialog (and the member's choice with it) goes now; the node restarts a second later.
+        DialogLatencySelectHelper::closeDialog();
+        co_await KitClock::sleep(1000);
     }
+    co_return true;
 }
 
 QCoro::Task<std::optional<QVariantMap>> LatencyDataProvider::daemonState() {
-    std::shared_ptr<PageBaseLogic> base = _pageBase;
     DaemonBridge *bridge = _bridge;
-    co_return co_await base->daemonState(bridge);
+    try {
+        if (!EngineReply::decode(co_await bridge->daemonState()).ok())
+            co_return std::nullopt;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "daemonState:" << e.what();
+        co_return std::nullopt;
+    }
+    const NodeState &state = bridge->nodeState();
+    co_return QVariantMap{
+        {QStringLiteral("online"), state.online()},
+        {QStringLiteral("running"), state.running()},
+    };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PageBaseLogic.h"
+#include "services/NodeLife.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -78,7 +78,12 @@ public:
     QCoro::Task<> handleAutoSwitch();
     // Makes `locator` (when not "") the configured access point, then stores `autoSel`.
     QCoro::Task<> onChange(qint64 time, QColor color, QString locator, bool autoSel);
-    QCoro::Task<bool> checkAndRestartDaemon();
+    // The switch to `locator` as one action on the node's life (services/NodeLife): onChange,
+    // then, for the member's choice, the choice dialog closes and a second passes; then a running
+    // node is restarted in rounds. Done when it runs and is online afterwards.
+    QCoro::Task<NodeOutcome> switchLocator(NodeActor actor, qint64 time, QColor color, QString locator,
+                                           bool autoSel);
+    // {"online", "running"} after a fresh look at the node, or nothing when it failed.
     QCoro::Task<std::optional<QVariantMap>> daemonState();
 
 signals:
@@ -86,11 +91,10 @@ signals:
 
 private:
     QCoro::Task<> _fetch();
+    QCoro::Task<bool> _writeLocator(NodeActor actor, qint64 time, QColor color, QString locator,
+                                    bool autoSel);
 
     DaemonBridge *_bridge;
-    // The node's state query and the restart rounds; shared with the rounds under way, which may
-    // outlive this object.
-    std::shared_ptr<PageBaseLogic> _pageBase = std::make_shared<PageBaseLogic>();
     QVariantList _dataList;
     QVariantMap _currentTimeMap;
     QVariantMap _exceptionMap;

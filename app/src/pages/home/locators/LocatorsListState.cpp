@@ -82,14 +82,13 @@ QCoro::Task<> LocatorsListState::_onSave() {
         _showTip(ErrorCode::getErrorMessage(1800));
         co_return;
     }
-    co_await provider->onChange(_selectedTimeout, _selectedColor, _selectedLocator, _autoSelect);
-    // The dialog (and this object with it) goes now: only locals from here on.
-    DialogLatencySelectHelper::closeDialog();
-    co_await KitClock::sleep(1000);
-    bool back = false;
-    if (provider)
-        back = co_await provider->checkAndRestartDaemon();
-    if (back)
+    // Written, the dialog closed (and this object with it: only locals from here on), then the
+    // node restarted, as one action on the node; refused (and said why) while another runs.
+    const NodeOutcome outcome = co_await provider->switchLocator(
+        NodeActor::Member, _selectedTimeout, _selectedColor, _selectedLocator, _autoSelect);
+    if (outcome.kind == NodeOutcome::Refused)
+        co_return;
+    if (outcome.reached())
         BaseViewTool::instance()->showTipDialog({{QStringLiteral("title"), tr("change_successful")},
                                                  {QStringLiteral("content"), tr("locatorsChange")}});
     else

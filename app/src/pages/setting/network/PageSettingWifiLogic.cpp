@@ -18,6 +18,10 @@ namespace {
 
 using State = PageSettingWifiState;
 
+QCoro::Task<bool> notWritten() {
+    co_return false;
+}
+
 // The entry as a whole number: nothing when it is empty or not one.
 std::optional<qint64> wholeNumber(const QString &text) {
     bool ok = false;
@@ -232,6 +236,18 @@ void PageSettingWifiLogic::onSubMit(QObject *context) {
 QCoro::Task<> PageSettingWifiLogic::onChangeNetWifiValue(QPointer<QObject> context, qint64 up, qint64 down,
                                                          qint64 upVolume, qint64 downVolume) {
     QPointer<PageSettingWifiLogic> self(this);
+    // The limits are set and written, then the node restarts, as one action on the node.
+    NodeLife::Change change = [self, context, up, down, upVolume, downVolume] {
+        return self ? self->_writeLimits(context, up, down, upVolume, downVolume) : notWritten();
+    };
+    const NodeOutcome outcome = co_await applyAndRestart(context, NodeActor::Member, std::move(change));
+    if (outcome.reached())
+        BaseViewTool::instance()->showTipDialog(
+            {{QStringLiteral("title"), tr("restartingOk")}, {QStringLiteral("content"), tr("wifiSettings")}});
+}
+
+QCoro::Task<bool> PageSettingWifiLogic::_writeLimits(QPointer<QObject> context, qint64 up, qint64 down,
+                                                     qint64 upVolume, qint64 downVolume) {
     DaemonBridge *bridge = dBridge();
     if (!bridge->hasCfgs())
         co_await bridge->loadDaemonConfig();
@@ -240,14 +256,5 @@ QCoro::Task<> PageSettingWifiLogic::onChangeNetWifiValue(QPointer<QObject> conte
     cfgs.setBandwidthDown(down);
     cfgs.setNetflowUp(upVolume);
     cfgs.setNetflowDown(downVolume);
-    auto written = std::make_shared<bool>(false);
-    ResultFn onWritten = [written](bool ok) { *written = ok; };
-    co_await onChangeWriteDaemonCfgs(context, bridge, std::move(onWritten));
-    if (!self || !*written)
-        co_return;
-    DoneFn onBack = [] {
-        BaseViewTool::instance()->showTipDialog(
-            {{QStringLiteral("title"), tr("restartingOk")}, {QStringLiteral("content"), tr("wifiSettings")}});
-    };
-    co_await onRestartAfter(context, bridge, std::move(onBack));
+    co_return co_await writeDaemonCfgs(context, bridge);
 }

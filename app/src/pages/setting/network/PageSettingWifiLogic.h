@@ -53,6 +53,9 @@ public:
     // follows once it runs and is online again.
     QCoro::Task<> onChangeNetWifiValue(QPointer<QObject> context, qint64 up, qint64 down, qint64 upVolume,
                                        qint64 downVolume);
+    // Sets and writes the four limits: the change of onChangeNetWifiValue's action on the node.
+    QCoro::Task<bool> _writeLimits(QPointer<QObject> context, qint64 up, qint64 down, qint64 upVolume,
+                                   qint64 downVolume);
 
     bool isSubmitting() const { return _isSubmitting; }
 

@@ -16,8 +16,8 @@
 #include "pages/setting/storage/TimeUtils.h"
 #include "platform/NativeTool.h"
 #include "platform/ToFixedTwo.h"
-#include "services/GlobalService.h"
 #include "services/LocaleController.h"
+#include "services/NodeLife.h"
 #include "store/HiveUtils.h"
 
 #include <QDebug>
@@ -30,6 +30,10 @@ namespace {
 
 QString gbText(double gb) {
     return shortestDecimalText(gb) + QStringLiteral("GB");
+}
+
+QCoro::Task<bool> notWritten() {
+    co_return false;
 }
 
 QCoro::Task<> nothing() {
@@ -235,7 +239,7 @@ void PageSettingStorageLogic::onChangeStorage() {
         _showTip(tr("storageMinimum") + QStringLiteral("2GB"));
         return;
     }
-    if (b->running || b->online) {
+    if (b->nodeState().running() || b->nodeState().online()) {
         detach(onChangeStrange2(), this, QStringLiteral("storage size"));
         return;
     }
@@ -252,17 +256,19 @@ QCoro::Task<> PageSettingStorageLogic::onChangeStrange2() {
     qint64 size = pageState()->sizeText().toLongLong(&whole);
     if (!whole)
         size = b->cfgs().storageGb();
-    b->cfgs().setStorageGb(size);
-    auto written = std::make_shared<bool>(false);
-    co_await onChangeWriteDaemonCfgs(_context, b, [written](bool ok) { *written = ok; });
-    if (!self || !*written)
-        co_return;
-    auto back = std::make_shared<bool>(false);
-    co_await onRestartAfter(_context, b, [back] { *back = true; });
-    if (!self || !*back)
+    // The size is set and written, then the node restarts, as one action on the node.
+    NodeLife::Change change = [self, size] { return self ? self->_writeSize(size) : notWritten(); };
+    const NodeOutcome outcome = co_await applyAndRestart(_context, NodeActor::Member, std::move(change));
+    if (!self || !outcome.reached())
         co_return;
     _showTipDialog(tr("restartingOk"), tr("maximumStorageSpace"));
     co_await upDataStorage();
+}
+
+QCoro::Task<bool> PageSettingStorageLogic::_writeSize(qint64 size) {
+    DaemonBridge *b = bridge();
+    b->cfgs().setStorageGb(size);
+    co_return co_await writeDaemonCfgs(_context, b);
 }
 
 QCoro::Task<> PageSettingStorageLogic::upDataStorage() {
@@ -309,7 +315,7 @@ void PageSettingStorageLogic::stateFreeUpDiskResp() {
 QCoro::Task<> PageSettingStorageLogic::_stateFreeUpDiskResp2() {
     QPointer<PageSettingStorageLogic> self(this);
     DaemonBridge *b = bridge();
-    if (!(b->running && b->online)) {
+    if (!(b->nodeState().running() && b->nodeState().online())) {
         pageState()->setReleaseCountdown({QStringLiteral("online")});
         co_return;
     }
@@ -331,7 +337,7 @@ QCoro::Task<> PageSettingStorageLogic::_stateFreeUpDiskResp2() {
 
 void PageSettingStorageLogic::onFreeUpSpace() {
     DaemonBridge *b = bridge();
-    if (b->running || b->online) {
+    if (b->nodeState().running() || b->nodeState().online()) {
         _onShowFreeDialog();
         return;
     }
@@ -407,11 +413,11 @@ QCoro::Task<> PageSettingStorageLogic::_reqFreeUpDisk() {
     const qint64 size = s->releaseText().toLongLong(&whole);
     if (!whole)
         co_return;
-    if (!b->running) {
+    if (!b->nodeState().running()) {
         _showTip(tr("freeUpSpaceError"));
         co_return;
     }
-    if (!b->online) {
+    if (!b->nodeState().online()) {
         _showTip(tr("nodeOffline"));
         co_return;
     }
@@ -506,22 +512,19 @@ QCoro::Task<> PageSettingStorageLogic::_runAction(bool isRun, NextStep then) {
 
 QCoro::Task<bool> PageSettingStorageLogic::nodeAction(DaemonBridge *bridge, bool isRun) {
     QPointer<DaemonBridge> b(bridge);
-    GlobalService::instance().upDataLoadingWaiting(true);
-    Indicators::instance()->showWaiting(isRun ? tr("waitStart") : tr("waitStop"));
-    DaemonRunResult result;
-    try {
-        if (isRun)
-            result = co_await b->startDaemon();
-        else
-            result = co_await b->stopDaemon();
-    } catch (const std::exception &error) {
-        result.reply = EngineReply::unreadable(QString::fromUtf8(error.what()));
-    }
-    Indicators::instance()->closesWaiting();
-    GlobalService::instance().upDataLoadingWaiting(false);
-    const bool up = b && (b->running || b->online);
+    // The member's own press: refused (and told why) while another action on the node runs.
+    NodeLife &life = NodeLife::instance();
+    NodeOutcome outcome;
+    if (isRun)
+        outcome = co_await life.start(NodeActor::Member, tr("waitStart"));
+    else
+        outcome = co_await life.stop(NodeActor::Member, tr("waitStop"));
+    if (outcome.kind == NodeOutcome::Refused)
+        co_return false;
+    const bool up = b && (b->nodeState().running() || b->nodeState().online());
     if (up != isRun) {
-        _setHandleExceptionMsg(result.reply);
+        _setHandleExceptionMsg(outcome.why.isEmpty() ? outcome.result.reply
+                                                     : EngineReply::unreadable(outcome.why));
         co_return false;
     }
     co_return true;

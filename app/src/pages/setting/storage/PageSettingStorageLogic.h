@@ -59,6 +59,8 @@ public:
     // "Save".
     Q_INVOKABLE void onChangeStorage();
     QCoro::Task<> onChangeStrange2();
+    // Sets and writes the storage size: the change of onChangeStrange2's action on the node.
+    QCoro::Task<bool> _writeSize(qint64 size);
     QCoro::Task<> upDataStorage();
 
     // StorageSettingsTimers: the rail and the settings menu.

@@ -230,7 +230,7 @@ QCoro::Task<> StorageMigration::onChangePath(QPointer<QObject> context, QString 
         co_return;
     _context = context;
     DaemonBridge *node = bridge();
-    if (node != nullptr && (node->running || node->online)) {
+    if (node != nullptr && (node->nodeState().running() || node->nodeState().online())) {
         QPointer<StorageMigration> self(this);
         DialogActionRunHelper::instance()->showBottomSheet(
             [self, context, currentPath] {
@@ -318,7 +318,7 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
     const QMap<QString, double> space = co_await NativeTool::getDiskSpace(target);
     const double available = space.value(QStringLiteral("Available"), 0.0);
     DaemonBridge *node = bridge();
-    const bool nodeStopped = node == nullptr || !(node->running || node->online);
+    const bool nodeStopped = node == nullptr || !(node->nodeState().running() || node->nodeState().online());
     QFuture<SourceWalk> walking = QtConcurrent::run(&walkSource, oldPath);
     const SourceWalk source = co_await walking;
     const double sizeGB = double(source.totals.bytes) / kGiB;
@@ -376,16 +376,15 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
 
     // The node must not use the folder while it is copied.
     QPointer<DaemonBridge> node(bridge());
-    if (node && (node->running || node->online)) {
-        try {
-            co_await node->stopDaemon();
-        } catch (const std::exception &error) {
-            qDebug().noquote() << "stopDaemon:" << error.what();
-        }
+    if (node && (node->nodeState().running() || node->nodeState().online())) {
+        // After the actions already under way, through the node's one path.
+        const NodeOutcome stopped = co_await NodeLife::instance().stop(NodeActor::Queued);
+        if (!stopped.why.isEmpty())
+            qDebug().noquote() << "stopDaemon:" << stopped.why;
     }
     if (!self)
         co_return;
-    if (node && node->running) {
+    if (node && node->nodeState().running()) {
         _copying = false;
         showTip(tr("stoppingNodeFirst"));
         if (_dialog)
@@ -590,14 +589,15 @@ QCoro::Task<> StorageMigration::restartNode() {
     QPointer<DaemonBridge> node(bridge());
     if (!node)
         co_return;
-    PageBaseLogic::DoneFn done = [self] {
+    // The node comes back on its new folder, after any action already under way.
+    const NodeOutcome outcome = co_await _base->applyAndRestart(_context, NodeActor::Queued, {});
+    if (outcome.reached()) {
         BaseViewTool::instance()->showTipDialog(
             {{QStringLiteral("title"), tr("restartingOk")},
              {QStringLiteral("content"), tr("selectStoragePath") + tr("dataMigration")}});
         if (self)
             emit self->storagePathChanged();
-    };
-    co_await _base->onRestartAfter(_context, node, std::move(done));
+    }
     if (self && _dialog)
         _dialog->deleteLater();
 }

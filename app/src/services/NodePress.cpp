@@ -1,22 +1,19 @@
-#include "services/NodeAction.h"
+#include "services/NodePress.h"
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
 #include "bridge/ErrorCode.h"
 #include "kit/DialogCommonErrorHelper.h"
 #include "kit/DialogIP5ErrorHelper.h"
-#include "kit/Indicators.h"
 #include "services/DesktopSettings.h"
-#include "services/GlobalService.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDebug>
 
 #include <chrono>
-#include <exception>
 
-namespace NodeAction {
+namespace NodePress {
 
 namespace {
 
@@ -24,29 +21,33 @@ namespace {
 constexpr int exceptionCode = 1104;
 
 QString text(const char *key) {
-    return QCoreApplication::translate("NodeAction", key);
+    return QCoreApplication::translate("NodePress", key);
 }
 
-void showFailure(DaemonBridge &bridge, Kind kind, const DaemonRunResult &result, const QString &failure) {
+} // namespace
+
+void showOutcome(Kind kind, const NodeOutcome &outcome) {
+    if (outcome.kind == NodeOutcome::Refused)
+        return; // the service has told the member already
     DialogCommonErrorHelper *errorSheet = DialogCommonErrorHelper::instance();
     const QString title = kind == Start ? text("startupError") : text("shutdownError");
-    if (!failure.isEmpty()) {
+    if (!outcome.why.isEmpty()) {
         errorSheet->showBottomSheet({{QStringLiteral("error"), title},
                                      {QStringLiteral("code"), exceptionCode},
-                                     {QStringLiteral("msg"), failure}});
+                                     {QStringLiteral("msg"), outcome.why}});
         return;
     }
-    if (result.verified) {
+    if (outcome.reached()) {
         errorSheet->closeCommonErrorDialog();
         return;
     }
-    if (!bridge.online && GlobalService::instance().ipError().contains(ipLimitText)) {
+    if (BridgeMgr::dBridge().nodeState().ipLimited()) {
         DialogIP5ErrorHelper::instance()->showBottomSheet();
         return;
     }
     // An unreadable reply shows the channel's own code and the reply's text.
-    const int code = result.reply.code;
-    const QString msg = result.reply.msg;
+    const int code = outcome.result.reply.code;
+    const QString msg = outcome.result.reply.msg;
     if (code == 0) {
         // The engine took the order but the state did not confirm it (yet): nothing to show.
         errorSheet->closeCommonErrorDialog();
@@ -57,38 +58,19 @@ void showFailure(DaemonBridge &bridge, Kind kind, const DaemonRunResult &result,
                                  {QStringLiteral("msg"), ErrorCode::withFileDetail(code, msg)}});
 }
 
-} // namespace
-
-QCoro::Task<bool> run(Kind kind) {
-    if (GlobalService::instance().loadingWaiting())
-        co_return false;
-    DaemonBridge &bridge = BridgeMgr::dBridge();
-    GlobalService::instance().upDataLoadingWaiting(true);
-    Indicators::instance()->showWaiting(kind == Start ? text("waitStart") : text("waitStop"));
-
-    DaemonRunResult result;
-    QString failure;
-    try {
-        if (kind == Start)
-            result = co_await bridge.startDaemon();
-        else
-            result = co_await bridge.stopDaemon();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-        if (failure.isEmpty())
-            failure = QStringLiteral("error");
-    }
-
-    // The indicator always closes, so that the window is never left covered.
-    Indicators::instance()->closesWaiting();
-    GlobalService::instance().upDataLoadingWaiting(false);
-    qDebug().noquote() << (kind == Start ? "startDaemon" : "stopDaemon") << "verified:" << result.verified
-                       << "r:" << result.reply.text << failure;
-    const bool verified = failure.isEmpty() && result.verified;
-    if (verified)
+QCoro::Task<NodeOutcome> run(Kind kind, NodeActor actor) {
+    NodeLife &life = NodeLife::instance();
+    NodeOutcome outcome;
+    if (kind == Start)
+        outcome = co_await life.start(actor, text("waitStart"));
+    else
+        outcome = co_await life.stop(actor, text("waitStop"));
+    qDebug().noquote() << (kind == Start ? "startDaemon" : "stopDaemon") << "outcome:" << int(outcome.kind)
+                       << "r:" << outcome.result.reply.text << outcome.why;
+    if (outcome.kind == NodeOutcome::Done)
         co_await DesktopSettings::setMemberLeftEarning(kind == Start);
-    showFailure(bridge, kind, result, failure);
-    co_return verified;
+    showOutcome(kind, outcome);
+    co_return outcome;
 }
 
 QCoro::Task<bool> resumeAtLaunch() {
@@ -98,10 +80,11 @@ QCoro::Task<bool> resumeAtLaunch() {
     // The bridge's first look at the node is still under way: wait for its answer.
     while (bridge.isChecking())
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (bridge.running)
+    if (bridge.nodeState().running())
         co_return false;
     qDebug() << "resuming earning: the node was earning when the program ended";
-    co_return co_await run(Start);
+    const NodeOutcome outcome = co_await run(Start, NodeActor::Queued);
+    co_return outcome.kind == NodeOutcome::Done;
 }
 
-} // namespace NodeAction
+} // namespace NodePress
