@@ -8,12 +8,14 @@
 #include "platform/NativeTool.h"
 #include "store/HiveUtils.h"
 #include "store/PreferencesHelper.h"
+#include "store/TableHistory.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -49,6 +51,19 @@ QCoro::Task<> setStatus(QString value) {
 void announceRecords() {
     if (ServiceRegistry::find<StorageMigration>() != nullptr)
         emit StorageMigration::instance().recordsChanged();
+}
+
+std::optional<TableHistory> newestRecord() {
+    if (!HiveUtils::initialized())
+        return std::nullopt;
+    try {
+        const QList<TableHistory> records = HiveUtils::historyGetList();
+        if (!records.isEmpty())
+            return records.constFirst();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "historyGetList:" << error.what();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -89,19 +104,6 @@ QCoro::Task<> MigrationRecovery::copyRemoved(QString path) {
             co_await updateRecordSize(record->hId, path, 0);
         co_await setStatus(QString());
     }
-}
-
-std::optional<TableHistory> MigrationRecovery::newestRecord() {
-    if (!HiveUtils::initialized())
-        return std::nullopt;
-    try {
-        const QList<TableHistory> records = HiveUtils::historyGetList();
-        if (!records.isEmpty())
-            return records.constFirst();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "historyGetList:" << error.what();
-    }
-    return std::nullopt;
 }
 
 QCoro::Task<> MigrationRecovery::createRecord(QString hId, QString time, QString size, QString oldPath,

@@ -3,10 +3,6 @@
 #include <QCoroTask>
 #include <QString>
 
-#include "store/TableHistory.h"
-
-#include <optional>
-
 // What a storage move leaves for the next start, and that start's clean-up.
 //
 // What survives a crash: before the copy starts, the preferences note the copy as running
@@ -38,7 +34,6 @@ public:
     static QCoro::Task<int> deleteResidue(QString path, QString keep);
 
     // The migration history; a store that is not open, or fails, only logs.
-    static std::optional<TableHistory> newestRecord();
     static QCoro::Task<> createRecord(QString hId, QString time, QString size, QString oldPath,
                                       QString newPath, bool status, int freeStatus);
     static QCoro::Task<> updateRecord(QString hId, QString size, int freeStatus);
