@@ -25,7 +25,7 @@ int main(int argc, char *argv[]) {
     const CommandLine::Arguments arguments = CommandLine::parse(argc, argv);
     switch (arguments.mode) {
     case CommandLine::Arguments::Version:
-        std::printf("halvo_network %s\n", HALVO_VERSION);
+        std::printf("halvo_network %s\n", qPrintable(AppInfo::version()));
         return 0;
     case CommandLine::Arguments::Help:
         std::printf("%s\n", qPrintable(CommandLine::usage()));

@@ -9,6 +9,7 @@
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
 #include "pages/setting/storage/MigrationPaths.h"
+#include "pages/setting/storage/MigrationRecovery.h"
 #include "pages/setting/storage/ProgressDialogWidget.h"
 #include "pages/setting/storage/StorageMigration.h"
 #include "platform/FolderWalk.h"
@@ -396,7 +397,7 @@ private slots:
         QCOMPARE(engineStoragePath(), _old);
         COMPARE_TREE(_old, _digest);
 
-        runTask(StorageMigration::clearStorage());
+        runTask(MigrationRecovery::clearStorage());
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("stop"))));
         QCOMPARE(HiveUtils::historyGetList().constFirst().freeStatus, 0);
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
@@ -451,7 +452,7 @@ private slots:
         reopenStores();
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QStringLiteral("copying"));
         runTask(_bridge->loadDaemonConfig());
-        runTask(StorageMigration::clearStorage());
+        runTask(MigrationRecovery::clearStorage());
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("killed"))));
         QCOMPARE(engineStoragePath(), _old);
         COMPARE_TREE(_old, _digest);
@@ -476,7 +477,7 @@ private slots:
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QStringLiteral("copying"));
         COMPARE_TREE(target(name), _digest); // the copy itself was complete
         runTask(_bridge->loadDaemonConfig());
-        runTask(StorageMigration::clearStorage());
+        runTask(MigrationRecovery::clearStorage());
         QCOMPARE(PreferencesHelper::getString("copyFileStatus").value_or(""), QString());
         if (!switched) {
             QVERIFY(!QFileInfo::exists(target(name)));

@@ -11,6 +11,7 @@
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "pages/setting/PageSettingLogic.h"
+#include "pages/setting/storage/MigrationMeasure.h"
 #include "pages/setting/storage/PageHistoryLogic.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/setting/storage/TimeUtils.h"
@@ -97,6 +98,8 @@ private slots:
     void historyRows_data();
     void historyRows();
     void historyDeleteLink();
+    void copyPace_data();
+    void copyPace();
 };
 
 void TestStoragePage::initTestCase() {
@@ -576,6 +579,55 @@ void TestStoragePage::historyDeleteLink() {
     QmlTree::click(QmlTree::find(_root.get(), "historyBack"));
     QTRY_VERIFY(!QmlTree::find(_root.get(), "PageHistoryPage"));
     QCOMPARE(QmlTree::text(_root.get(), "storageTitle"), QStringLiteral("Storage Settings"));
+}
+
+// What the migration's progress dialog shows after a walk of the target: the share copied, the
+// speed of what this attempt added, and the time left at that speed.
+void TestStoragePage::copyPace_data() {
+    QTest::addColumn<double>("copiedMiB");
+    QTest::addColumn<double>("baseMiB");
+    QTest::addColumn<double>("expectedMiB");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("eta"); // "-": the time left shown before stays
+
+    QTest::newRow("half way") << 512.0 << 0.0 << 1024.0 << 8.0 << 0.5 << "64.00 M/s"
+                              << "8.00 秒";
+    // A retry's speed counts only what it added, not the bytes the failed copy left.
+    QTest::newRow("retry") << 600.0 << 400.0 << 1000.0 << 10.0 << 0.6 << "20.00 M/s"
+                           << "20.00 秒";
+    QTest::newRow("minutes left") << 100.0 << 0.0 << 1000.0 << 100.0 << 0.1 << "1.00 M/s"
+                                  << "15.00 分钟";
+    QTest::newRow("hours left") << 10.0 << 0.0 << 7210.0 << 10.0 << 10.0 / 7210.0 << "1.00 M/s"
+                                << "2.00 小时";
+    // Never full before the copy has ended and been checked, even with every byte there.
+    QTest::newRow("all there") << 1000.0 << 0.0 << 1000.0 << 4.0 << 0.99 << "250.00 M/s"
+                               << "0.00 秒";
+    QTest::newRow("more than expected") << 1200.0 << 0.0 << 1000.0 << 4.0 << 0.99 << "300.00 M/s"
+                                        << "0.00 秒";
+    QTest::newRow("nothing added") << 100.0 << 100.0 << 1000.0 << 5.0 << 0.1 << "0.00 M/s"
+                                   << "-";
+    QTest::newRow("no time yet") << 10.0 << 0.0 << 1000.0 << 0.0 << 0.01 << "0.00 M/s"
+                                 << "-";
+    QTest::newRow("size unknown") << 10.0 << 0.0 << 0.0 << 2.0 << 0.0 << "5.00 M/s"
+                                  << "0.00 秒";
+}
+
+void TestStoragePage::copyPace() {
+    QFETCH(double, copiedMiB);
+    QFETCH(double, baseMiB);
+    QFETCH(double, expectedMiB);
+    QFETCH(double, seconds);
+    QFETCH(double, progress);
+    QFETCH(QString, speed);
+    QFETCH(QString, eta);
+    const MigrationMeasure::Pace pace = MigrationMeasure::pace(quint64(copiedMiB * MigrationMeasure::MiB),
+                                                               quint64(baseMiB * MigrationMeasure::MiB),
+                                                               expectedMiB * MigrationMeasure::MiB, seconds);
+    QVERIFY2(qAbs(pace.progress - progress) < 1e-9, qPrintable(QString::number(pace.progress)));
+    QCOMPARE(pace.speedText, speed);
+    QCOMPARE(pace.etaText.value_or(QStringLiteral("-")), eta);
 }
 
 QTEST_MAIN(TestStoragePage)

@@ -5,10 +5,9 @@
 
 namespace AppInfo {
 
-// The program's version, from the build's package information.
-inline QString version() {
-    return QStringLiteral(HALVO_VERSION);
-}
+// The program's version, from the build's package information (defined in AppInfo.cpp alone,
+// so a new version rebuilds one file).
+QString version();
 
 // Names the application; its data folders, and the running instance's socket, follow from it.
 inline void nameApplication() {

@@ -7,7 +7,7 @@
 #include "core/AssetPaths.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
-#include "pages/setting/storage/StorageMigration.h"
+#include "pages/setting/storage/MigrationRecovery.h"
 #include "services/LangTranslations.h"
 #include "startup/AppStart.h"
 #include "startup/AppWiring.h"
@@ -46,7 +46,7 @@ QCoro::Task<> bringUp(QPointer<InstanceCommands> commands, int *failure) {
     }
     if (!commands)
         co_return;
-    detach(StorageMigration::clearStorage(), nullptr, QStringLiteral("clearStorage"));
+    detach(MigrationRecovery::clearStorage(), nullptr, QStringLiteral("clearStorage"));
     commands->setReady();
     say(QStringLiteral("running headless (pid %1); starting the node")
             .arg(QCoreApplication::applicationPid()));

@@ -3,7 +3,7 @@
 #include "bridge/BridgeMgr.h"
 #include "core/Detach.h"
 #include "logs/FileUtils.h"
-#include "pages/setting/storage/StorageMigration.h"
+#include "pages/setting/storage/MigrationRecovery.h"
 #include "services/LocaleController.h"
 
 #include <QDebug>
@@ -47,7 +47,7 @@ QCoro::Task<> LaunchAfterCommand::setUp() {
     }
     // What an earlier storage migration left behind goes in the background, once the
     // configuration tells which folder is in use.
-    detach(StorageMigration::clearStorage(), nullptr, QStringLiteral("clearStorage"));
+    detach(MigrationRecovery::clearStorage(), nullptr, QStringLiteral("clearStorage"));
     co_await applyUserLanguageFile(QDir::currentPath(), LocaleController::instance());
 }
 

@@ -3,23 +3,14 @@
 #include "core/Detach.h"
 #include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
-#include "pages/setting/storage/MigrationPaths.h"
 #include "platform/FolderMoveUtils.h"
 #include "platform/FolderWalk.h"
 #include "platform/NativeTool.h"
 #include "platform/ThreadCpu.h"
 
-#include <QCoroFuture>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent>
-
-namespace {
-
-constexpr double kGiB = 1073741824.0;
-constexpr double kMiB = 1048576.0;
-
-} // namespace
 
 ProgressDialogWidget::ProgressDialogWidget(QString oldPath, QString targetPath, double sizeGB,
                                            Callbacks callbacks, std::optional<FolderWalk::Totals> source,
@@ -78,15 +69,13 @@ QCoro::Task<> ProgressDialogWidget::getFindFileCountAndSize() {
         _totalItems = _source->files + _source->folders;
         _totalBytes = _source->bytes;
         if (_sizeGB <= 0)
-            _sizeGB = double(_totalBytes) / kGiB;
+            _sizeGB = double(_totalBytes) / MigrationMeasure::GiB;
         publish();
         co_return;
     }
     QPointer<ProgressDialogWidget> self(this);
-    QFuture<Measure> future =
-        QtConcurrent::run(&measureTarget, _oldPath, std::shared_ptr<const FolderWalk::Subtrees>(),
-                          std::shared_ptr<FolderWalk::Complete>());
-    const Measure measured = co_await future;
+    const MigrationMeasure::TargetWalk measured = co_await MigrationMeasure::walkTarget(
+        _oldPath, std::shared_ptr<const FolderWalk::Subtrees>(), std::shared_ptr<FolderWalk::Complete>());
     if (!self)
         co_return;
     if (!measured.ok) {
@@ -96,7 +85,7 @@ QCoro::Task<> ProgressDialogWidget::getFindFileCountAndSize() {
     _totalItems = measured.items;
     _totalBytes = measured.bytes;
     if (_sizeGB <= 0)
-        _sizeGB = double(measured.bytes) / kGiB;
+        _sizeGB = double(measured.bytes) / MigrationMeasure::GiB;
     publish();
 }
 
@@ -153,30 +142,11 @@ void ProgressDialogWidget::tick() {
     detach(sample(), this, QStringLiteral("copyItemCount"));
 }
 
-ProgressDialogWidget::Measure
-ProgressDialogWidget::measureTarget(QString path, std::shared_ptr<const FolderWalk::Subtrees> source,
-                                    std::shared_ptr<FolderWalk::Complete> complete) {
-    QElapsedTimer clock;
-    clock.start();
-    const double cpuStart = threadCpuSeconds();
-    Measure result;
-    FolderWalk::Totals totals;
-    if (source && complete)
-        result.ok = FolderWalk::measureCopy(path, *source, *complete, totals, nullptr);
-    else
-        result.ok = FolderWalk::measure(path, FolderWalk::Detail::WithSizes, totals, nullptr);
-    result.bytes = totals.bytes;
-    result.items = totals.files + totals.folders;
-    result.elapsedMs = clock.elapsed();
-    result.cpuSeconds = threadCpuSeconds() - cpuStart;
-    return result;
-}
-
 QCoro::Task<> ProgressDialogWidget::sample() {
     QPointer<ProgressDialogWidget> self(this);
     _sampling = true;
-    QFuture<Measure> future = QtConcurrent::run(&measureTarget, _targetPath, _sourceSubtrees, _complete);
-    const Measure measured = co_await future;
+    const MigrationMeasure::TargetWalk measured =
+        co_await MigrationMeasure::walkTarget(_targetPath, _sourceSubtrees, _complete);
     if (!self)
         co_return;
     const double cpuStart = threadCpuSeconds();
@@ -184,7 +154,7 @@ QCoro::Task<> ProgressDialogWidget::sample() {
     _progressCpu += measured.cpuSeconds + (threadCpuSeconds() - cpuStart);
 }
 
-void ProgressDialogWidget::applySample(const Measure &measured) {
+void ProgressDialogWidget::applySample(const MigrationMeasure::TargetWalk &measured) {
     _sampling = false;
     ++_samples;
     // The next walk waits long enough that walking stays a small share of the processor (its
@@ -196,18 +166,13 @@ void ProgressDialogWidget::applySample(const Measure &measured) {
         return;
     _copied = measured.bytes;
     _copiedItems = measured.items;
-    const double expected = _totalBytes > 0 ? double(_totalBytes) : _sizeGB * kGiB;
-    // Never full before the copy has ended and been checked.
-    _progress = expected > 0 ? qMin(0.99, double(_copied) / expected) : 0.0;
+    const double expected = _totalBytes > 0 ? double(_totalBytes) : _sizeGB * MigrationMeasure::GiB;
     const double seconds = double(_clock.elapsed() - _rateStartMs) / 1000.0;
-    const double added = double(_copied > _baseBytes ? _copied - _baseBytes : 0);
-    if (seconds > 0 && added > 0) {
-        const double rate = added / seconds; // bytes per second
-        _speedText = QString::number(rate / kMiB, 'f', 2) + QStringLiteral(" M/s");
-        _etaText = MigrationPaths::timeText(qMax(0.0, expected - double(_copied)) / rate);
-    } else {
-        _speedText = QStringLiteral("0.00 M/s");
-    }
+    const MigrationMeasure::Pace pace = MigrationMeasure::pace(_copied, _baseBytes, expected, seconds);
+    _progress = pace.progress;
+    _speedText = pace.speedText;
+    if (pace.etaText)
+        _etaText = *pace.etaText;
     publish();
 }
 

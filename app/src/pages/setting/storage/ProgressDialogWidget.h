@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "pages/setting/storage/MigrationMeasure.h"
 #include "platform/FolderWalk.h"
 
 #include <functional>
@@ -19,7 +20,8 @@
 // "cancel", "done"). The copy itself is run by the storage migration; the dialog measures the
 // target folder while it runs and learns the copy's checked end from `copyEnded`.
 //
-// The target is measured on a worker thread, and never more often than keeps that walk under
+// The target is measured on a worker thread (MigrationMeasure walks it and turns each walk into
+// the share, the speed and the time left), and never more often than keeps that walk under
 // a small share of the elapsed time, so a large tree costs a bounded amount of CPU. The old
 // folder's figures come from the migration's one walk of it (the node is stopped, so they hold
 // for the whole move); the dialog walks the old folder itself only when it is given none. With
@@ -80,16 +82,7 @@ signals:
 private:
     QCoro::Task<> getFindFileCountAndSize();
     QCoro::Task<> sample();
-    struct Measure {
-        bool ok = false;
-        quint64 bytes = 0;
-        qint64 items = 0;
-        qint64 elapsedMs = 0;
-        double cpuSeconds = 0; // the walk's thread CPU
-    };
-    static Measure measureTarget(QString path, std::shared_ptr<const FolderWalk::Subtrees> source,
-                                 std::shared_ptr<FolderWalk::Complete> complete);
-    void applySample(const Measure &measured);
+    void applySample(const MigrationMeasure::TargetWalk &measured);
     void tick();
     void publish();
     void report(int status);

@@ -10,42 +10,27 @@
 #include "kit/FileDialogPick.h"
 #include "kit/Indicators.h"
 #include "kit/KitClock.h"
+#include "pages/setting/storage/MigrationMeasure.h"
 #include "pages/setting/storage/MigrationPaths.h"
+#include "pages/setting/storage/MigrationRecovery.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "pages/setting/storage/ProgressDialogWidget.h"
 #include "platform/FolderMoveUtils.h"
-#include "platform/FolderWalk.h"
 #include "platform/NativeTool.h"
-#include "platform/ThreadCpu.h"
 #include "services/PageBaseLogic.h"
-#include "store/HiveUtils.h"
-#include "store/PreferencesHelper.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 #include <exception>
 
 namespace {
 
-constexpr double kGiB = 1073741824.0;
 constexpr quint64 kDeleteAtOnceBelow = 5ull * 1073741824ull;
-
-const QString kStatus = QStringLiteral("copyFileStatus");
-const QString kFailurePath = QStringLiteral("failurePath");
-const QString kCancelPath = QStringLiteral("cancelPath");
-const QString kOldPath = QStringLiteral("oldPath");
-const QString kNewStorePath = QStringLiteral("newStorePath");
-// The folder copied from while a copy runs: with "failurePath" it names both sides of a copy
-// that the program did not see end.
-const QString kMigrationOldPath = QStringLiteral("migrationOldPath");
-const QString kCopying = QStringLiteral("copying");
 
 StorageMigration::FolderPicker &picker() {
     static StorageMigration::FolderPicker fn;
@@ -67,121 +52,8 @@ QPointer<DaemonBridge> &bridgeOverride() {
     return bridge;
 }
 
-QString pref(const QString &key) {
-    if (PreferencesHelper::prefs() == nullptr)
-        return {};
-    return PreferencesHelper::getString(key).value_or(QString());
-}
-
-QCoro::Task<> setPref(QString key, QString value) {
-    if (PreferencesHelper::prefs() == nullptr)
-        co_return;
-    co_await PreferencesHelper::setString(key, value);
-}
-
-// The status entry is read by the copy helper through its own store; both are kept in step, and
-// the preference is on disk before the caller goes on.
-QCoro::Task<> setStatus(QString value) {
-    FolderMoveUtils::setCopyFileStatus(value);
-    co_await setPref(kStatus, value);
-}
-
-QString configuredPath() {
-    DaemonBridge *bridge = StorageMigration::bridge();
-    if (bridge == nullptr || !bridge->hasCfgs())
-        return {};
-    QString path = bridge->cfgs().storagePath();
-    path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    return path;
-}
-
 QCoro::Task<QString> systemPicker() {
     return FileDialogPick::pick(QFileDialog::Directory, QString(), QFileDialog::ShowDirsOnly);
-}
-
-struct SourceWalk {
-    bool ok = false;
-    FolderWalk::Totals totals;
-    std::shared_ptr<const FolderWalk::Subtrees> subtrees;
-};
-
-// The old folder's files, folders and bytes: one walk, made while the node is stopped, serves
-// the dialog's totals, the size in the record and the check after the copy.
-SourceWalk walkSource(QString source) {
-    SourceWalk walk;
-    auto subtrees = std::make_shared<FolderWalk::Subtrees>();
-    walk.ok =
-        FolderWalk::measure(source, FolderWalk::Detail::WithSizes, walk.totals, nullptr, subtrees.get());
-    if (walk.ok)
-        walk.subtrees = std::move(subtrees);
-    return walk;
-}
-
-struct CopyCheck {
-    bool same = false;
-    QString detail;
-    double cpuSeconds = 0; // the walk's thread CPU
-};
-
-// The copy is complete when the target holds as many files, folders and bytes as the source:
-// a full walk of the target, whatever the progress walks found earlier.
-CopyCheck checkCopy(FolderWalk::Totals from, QString target) {
-    const double cpuStart = threadCpuSeconds();
-    FolderWalk::Totals to;
-    CopyCheck check;
-    const bool walked = FolderWalk::measure(target, FolderWalk::Detail::WithSizes, to, &check.detail);
-    check.cpuSeconds = threadCpuSeconds() - cpuStart;
-    if (!walked)
-        return check;
-    check.same = from.files == to.files && from.folders == to.folders && from.bytes == to.bytes;
-    check.detail = QStringLiteral("files %1/%2 folders %3/%4 bytes %5/%6")
-                       .arg(to.files)
-                       .arg(from.files)
-                       .arg(to.folders)
-                       .arg(from.folders)
-                       .arg(to.bytes)
-                       .arg(from.bytes);
-    return check;
-}
-
-std::optional<TableHistory> newestRecord() {
-    if (!HiveUtils::initialized())
-        return std::nullopt;
-    try {
-        const QList<TableHistory> records = HiveUtils::historyGetList();
-        if (!records.isEmpty())
-            return records.constFirst();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "historyGetList:" << error.what();
-    }
-    return std::nullopt;
-}
-
-// The size a successful move's record shows: small moves show none.
-QString movedSize(double sizeGB) {
-    return sizeGB >= 5 ? QString::number(sizeGB, 'f', 2) + QStringLiteral("GB") : QStringLiteral("0KB");
-}
-
-QCoro::Task<> createRecord(QString hId, QString time, QString size, QString oldPath, QString newPath,
-                           bool status, int freeStatus) {
-    if (!HiveUtils::initialized())
-        co_return;
-    try {
-        co_await HiveUtils::historyCreate(hId, time, size, oldPath, newPath, status, freeStatus);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "historyCreate:" << error.what();
-    }
-}
-
-QCoro::Task<> updateRecord(QString hId, QString size, int freeStatus) {
-    if (!HiveUtils::initialized())
-        co_return;
-    try {
-        co_await HiveUtils::historyUpdate(hId, std::nullopt, std::nullopt, size, std::nullopt, std::nullopt,
-                                          freeStatus);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "historyUpdate:" << error.what();
-    }
 }
 
 } // namespace
@@ -212,6 +84,15 @@ DaemonBridge *StorageMigration::bridge() {
     if (bridgeOverride())
         return bridgeOverride();
     return &BridgeMgr::dBridge();
+}
+
+QString StorageMigration::configuredPath() {
+    DaemonBridge *node = bridge();
+    if (node == nullptr || !node->hasCfgs())
+        return {};
+    QString path = node->cfgs().storagePath();
+    path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return path;
 }
 
 bool StorageMigration::isPathWithinBasePath(const QString &path, const QString &basePath) {
@@ -319,9 +200,8 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
     const double available = space.value(QStringLiteral("Available"), 0.0);
     DaemonBridge *node = bridge();
     const bool nodeStopped = node == nullptr || !(node->nodeState().running() || node->nodeState().online());
-    QFuture<SourceWalk> walking = QtConcurrent::run(&walkSource, oldPath);
-    const SourceWalk source = co_await walking;
-    const double sizeGB = double(source.totals.bytes) / kGiB;
+    const MigrationMeasure::SourceWalk source = co_await MigrationMeasure::walkSource(oldPath);
+    const double sizeGB = double(source.totals.bytes) / MigrationMeasure::GiB;
     indicators->closesWaiting();
     if (!self)
         co_return;
@@ -335,10 +215,7 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
         co_return;
     }
     _context = context;
-    _sourcePath = oldPath;
-    _source = source.ok ? std::optional<FolderWalk::Totals>(source.totals) : std::nullopt;
-    _sourceSubtrees = source.subtrees;
-    _sourceWhileStopped = nodeStopped;
+    _measure.keep(oldPath, source, nodeStopped);
     ProgressDialogWidget::Callbacks callbacks;
     callbacks.onStatus = [self, oldPath, newPath](int status) {
         if (self)
@@ -353,8 +230,8 @@ QCoro::Task<> StorageMigration::_onChangePath(QPointer<QObject> context, QString
             detach(self->onReMigrateCopy(oldPath, newPath, sizeGB), self, QStringLiteral("onReMigrateCopy"));
     };
     delete _dialog;
-    _dialog = new ProgressDialogWidget(oldPath, target, sizeGB, std::move(callbacks), _source, this,
-                                       _sourceSubtrees);
+    _dialog = new ProgressDialogWidget(oldPath, target, sizeGB, std::move(callbacks), _measure.totals(), this,
+                                       _measure.subtrees());
     _dialog->open();
 }
 
@@ -395,25 +272,18 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
     const bool hasSource = QFileInfo(oldPath).isDir();
     // The figures of the walk made when the dialog opened hold while the node stays stopped;
     // the old folder is walked again only when they were taken from a running node.
-    if (hasSource && (!_source || !_sourceWhileStopped || !MigrationPaths::samePath(_sourcePath, oldPath))) {
-        QFuture<SourceWalk> walking = QtConcurrent::run(&walkSource, oldPath);
-        const SourceWalk source = co_await walking;
+    if (hasSource && !_measure.holdsFor(oldPath)) {
+        const MigrationMeasure::SourceWalk source = co_await MigrationMeasure::walkSource(oldPath);
         if (!self)
             co_return;
-        _sourcePath = oldPath;
-        _source = source.ok ? std::optional<FolderWalk::Totals>(source.totals) : std::nullopt;
-        _sourceSubtrees = source.subtrees;
-        _sourceWhileStopped = true;
+        _measure.keep(oldPath, source, true);
     }
-    const std::optional<FolderWalk::Totals> sourceTotals = _source;
+    const std::optional<FolderWalk::Totals> sourceTotals = _measure.totals();
 
     // On disk before the copy starts, so that a crash at any later moment is cleaned up: until
     // the configuration points at the new folder the entry stays "copying", and the next start
     // deletes whichever side the configuration does not name.
-    co_await setPref(kMigrationOldPath, oldPath);
-    co_await setPref(kFailurePath, newPath);
-    co_await setPref(kCancelPath, newPath);
-    co_await setStatus(kCopying);
+    co_await MigrationRecovery::noteCopyStarts(oldPath, newPath);
 
     QString result = QStringLiteral("ok");
     if (hasSource) {
@@ -422,8 +292,8 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
             qDebug().noquote() << "copy unchecked: the old folder could not be measured";
             result = QStringLiteral("kill");
         } else if (result == QLatin1String("ok")) {
-            QFuture<CopyCheck> future = QtConcurrent::run(&checkCopy, *sourceTotals, target);
-            const CopyCheck check = co_await future;
+            const MigrationMeasure::CopyCheck check =
+                co_await MigrationMeasure::checkCopy(*sourceTotals, target);
             if (self)
                 _lastCheckCpu = check.cpuSeconds;
             if (!check.same) {
@@ -444,7 +314,8 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
         reachStep(QStringLiteral("checked"));
         const bool switched = co_await _onOver(oldPath, newPath);
         if (switched) {
-            co_await createRecord(hId, time, movedSize(sizeGB), oldPath, newPath, true, 1);
+            co_await MigrationRecovery::createRecord(hId, time, MigrationMeasure::movedSize(sizeGB), oldPath,
+                                                     newPath, true, 1);
             if (self) {
                 emit recordsChanged();
                 _copying = false;
@@ -452,14 +323,13 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
                     _dialog->copyEnded(ProgressDialogWidget::Copied);
             }
             // The old folder goes in the background once the record exists.
-            detach(clearStorage(), nullptr, QStringLiteral("clearStorage"));
+            detach(MigrationRecovery::clearStorage(), nullptr, QStringLiteral("clearStorage"));
             co_return;
         }
         result = QStringLiteral("kill");
     }
     if (result == QLatin1String("cancel")) {
-        co_await setPref(kCancelPath, newPath);
-        co_await setStatus(QStringLiteral("cancel"));
+        co_await MigrationRecovery::noteCopyStopped(newPath);
         co_await _onOverError(2, oldPath, newPath, hId, time);
         if (self) {
             _copying = false;
@@ -468,8 +338,7 @@ QCoro::Task<> StorageMigration::runAttempt(QString oldPath, QString newPath, QSt
         }
         co_return;
     }
-    co_await setPref(kFailurePath, newPath);
-    co_await setStatus(QStringLiteral("kill"));
+    co_await MigrationRecovery::noteCopyFailed(newPath);
     co_await _onOverError(1, oldPath, newPath, hId, time);
     if (self) {
         _copying = false;
@@ -509,9 +378,7 @@ QCoro::Task<bool> StorageMigration::_onOver(QString oldPath, QString newPath) {
         co_return false;
     }
     reachStep(QStringLiteral("switched"));
-    co_await setPref(kOldPath, oldPath);
-    co_await setPref(kNewStorePath, newPath);
-    co_await setStatus(QStringLiteral("ok"));
+    co_await MigrationRecovery::noteSwitched(oldPath, newPath);
     if (self)
         emit storagePathChanged();
     co_return true;
@@ -523,19 +390,19 @@ QCoro::Task<> StorageMigration::_onOverError(int kind, QString oldPath, QString 
     const double bytes = co_await NativeTool::getFolderSize(newPath, QStringLiteral("bytes"));
     QString size = MigrationPaths::formatBytes(quint64(bytes));
     if (quint64(bytes) < kDeleteAtOnceBelow && kind == 1) {
-        co_await createRecord(hId, time, size, oldPath, newPath, false, 2);
+        co_await MigrationRecovery::createRecord(hId, time, size, oldPath, newPath, false, 2);
         if (self)
             emit recordsChanged();
-        const int freed = co_await deleteResidue(newPath, oldPath);
+        const int freed = co_await MigrationRecovery::deleteResidue(newPath, oldPath);
         const double left = co_await NativeTool::getFolderSize(newPath, QStringLiteral("bytes"));
-        co_await updateRecord(hId, MigrationPaths::formatBytes(quint64(left)), freed);
+        co_await MigrationRecovery::updateRecord(hId, MigrationPaths::formatBytes(quint64(left)), freed);
         if (freed == 0)
-            co_await setStatus(QString());
+            co_await MigrationRecovery::clearNote();
         if (self)
             emit recordsChanged();
         co_return;
     }
-    co_await createRecord(hId, time, size, oldPath, newPath, false, 1);
+    co_await MigrationRecovery::createRecord(hId, time, size, oldPath, newPath, false, 1);
     if (self)
         emit recordsChanged();
 }
@@ -566,16 +433,9 @@ QCoro::Task<> StorageMigration::restoreOldPath(QString oldPath, QString deletePa
     if (node != nullptr && node->hasCfgs() && !MigrationPaths::samePath(node->cfgs().storagePath(), oldPath))
         node->cfgs().setStoragePath(oldPath);
     if (!deletePath.isEmpty() && QFileInfo::exists(deletePath)) {
-        co_await deleteResidue(deletePath, oldPath);
+        co_await MigrationRecovery::deleteResidue(deletePath, oldPath);
         // A stopped or failed copy of this folder is gone now: nothing left for the next start.
-        const QString status = pref(kStatus);
-        if ((status == QLatin1String("cancel") && MigrationPaths::samePath(pref(kCancelPath), deletePath)) ||
-            (status == QLatin1String("kill") && MigrationPaths::samePath(pref(kFailurePath), deletePath))) {
-            const std::optional<TableHistory> record = newestRecord();
-            if (record && MigrationPaths::samePath(record->newPath, deletePath))
-                co_await _onHistoryUpdate(record->hId, deletePath, 0);
-            co_await setStatus(QString());
-        }
+        co_await MigrationRecovery::copyRemoved(deletePath);
     }
     if (self) {
         if (_dialog)
@@ -600,81 +460,4 @@ QCoro::Task<> StorageMigration::restartNode() {
     }
     if (self && _dialog)
         _dialog->deleteLater();
-}
-
-QCoro::Task<int> StorageMigration::deleteResidue(QString path, QString keep) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        co_return 0;
-    const QString reason = MigrationPaths::refuseDeletion(path, configuredPath(), keep);
-    if (!reason.isEmpty()) {
-        qDebug().noquote() << "deleteFile: refused," << reason;
-        co_return 3;
-    }
-    const int code = co_await NativeTool::deleteFile(path);
-    co_return code;
-}
-
-QCoro::Task<> StorageMigration::_onHistoryUpdate(QString hId, QString path, int freeStatus) {
-    const double bytes = co_await NativeTool::getFolderSize(path, QStringLiteral("bytes"));
-    co_await updateRecord(hId, MigrationPaths::formatBytes(quint64(bytes)), freeStatus);
-    if (ServiceRegistry::find<StorageMigration>() != nullptr)
-        emit StorageMigration::instance().recordsChanged();
-}
-
-QCoro::Task<> StorageMigration::clearStorage() {
-    const QString status = pref(kStatus);
-    const QString configured = configuredPath();
-    // Without the configuration nothing can be told safe to delete.
-    if (configured.isEmpty())
-        co_return;
-    QString path;
-    QString keep;
-    if (status == QLatin1String("kill")) {
-        path = pref(kFailurePath);
-        keep = pref(kMigrationOldPath);
-    } else if (status == QLatin1String("cancel")) {
-        path = pref(kCancelPath);
-        keep = pref(kMigrationOldPath);
-    } else if (status == QLatin1String("ok")) {
-        path = pref(kOldPath);
-        keep = pref(kNewStorePath);
-    } else if (status == kCopying) {
-        // The program ended while copying. The configuration tells which side is in use: the
-        // old folder unless the switch was written just before the end.
-        path = pref(kFailurePath);
-        keep = pref(kMigrationOldPath);
-        if (MigrationPaths::samePath(path, configured))
-            std::swap(path, keep);
-    } else {
-        co_return;
-    }
-    std::optional<TableHistory> record = newestRecord();
-    // Only the record of this very move (both of its folders), never an older one that shares
-    // a folder with it: a move ended by a crash has no record of its own.
-    bool concerned = record && ((MigrationPaths::samePath(record->newPath, path) &&
-                                 MigrationPaths::samePath(record->oldPath, keep)) ||
-                                (MigrationPaths::samePath(record->oldPath, path) &&
-                                 MigrationPaths::samePath(record->newPath, keep)));
-    // A move whose switch was written just before the program ended did succeed, but its record
-    // was never written: it is written now, so the history shows the move.
-    const bool moved = (status == QLatin1String("ok") || status == kCopying) &&
-                       MigrationPaths::samePath(keep, configured) &&
-                       !MigrationPaths::samePath(keep, pref(kMigrationOldPath));
-    if (moved && !concerned && HiveUtils::initialized()) {
-        const double bytes = co_await NativeTool::getFolderSize(keep, QStringLiteral("bytes"));
-        const QDateTime now = QDateTime::currentDateTime();
-        co_await createRecord(QString::number(now.toMSecsSinceEpoch()), MigrationPaths::recordTime(now),
-                              movedSize(bytes / kGiB), path, keep, true, 1);
-        record = newestRecord();
-        concerned = record && MigrationPaths::samePath(record->newPath, keep);
-        if (ServiceRegistry::find<StorageMigration>() != nullptr)
-            emit StorageMigration::instance().recordsChanged();
-    }
-    if (concerned)
-        co_await _onHistoryUpdate(record->hId, path, 2);
-    const int freed = co_await deleteResidue(path, keep);
-    if (concerned)
-        co_await _onHistoryUpdate(record->hId, path, freed);
-    co_await setStatus(QString());
 }

@@ -6,11 +6,10 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 class DaemonBridge;
 class PageBaseLogic;
+#include "pages/setting/storage/MigrationMeasure.h"
 #include "pages/setting/storage/ProgressDialogWidget.h"
 
 // Moving the node's contributed storage to another folder. The storage pane's "Change" hands
@@ -19,11 +18,8 @@ class PageBaseLogic;
 // complete and checked, points the configuration to the new folder and restarts the node. Every
 // finished attempt leaves a record for the migration history.
 //
-// What survives a crash: before the copy starts, the preferences note the copy as running
-// ("copyFileStatus" "copying") with both folders ("failurePath", "migrationOldPath"). The
-// configuration is switched only after the copy is checked, and the old folder is deleted only
-// after that. The clean-up at the next start reads those entries and deletes the side that the
-// configuration does not point to.
+// How much there is to copy and how far the copy got is MigrationMeasure's; what a move notes
+// for the next start, and that start's clean-up after an interrupted move, MigrationRecovery's.
 class StorageMigration : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +29,6 @@ public:
     // The "Change" button of the storage pane; `currentPath` is the storage path it shows.
     // `context` is the pane: while it exists the pane is shown.
     QCoro::Task<> onChangePath(QPointer<QObject> context, QString currentPath);
-    // At the start of the program: removes what an earlier migration left behind.
-    static QCoro::Task<> clearStorage();
 
     // The folder picker: the folder the member chose, or "" when cancelled. By default the
     // system's folder dialog, opened without blocking; tests give the folder.
@@ -49,6 +43,8 @@ public:
     // The bridge whose configuration holds the storage path (the program's by default).
     static void setBridge(DaemonBridge *bridge);
     static DaemonBridge *bridge();
+    // The storage path that bridge's configuration names, or "" without a configuration.
+    static QString configuredPath();
 
     // The picker's folder joined with "halvoStorage" (links resolved), or "" when cancelled or
     // while another picker is open.
@@ -88,8 +84,6 @@ private:
     void onStatus(int status, QString oldPath, QString newPath);
     QCoro::Task<> restoreOldPath(QString oldPath, QString deletePath);
     QCoro::Task<> restartNode();
-    static QCoro::Task<> _onHistoryUpdate(QString hId, QString path, int freeStatus);
-    static QCoro::Task<int> deleteResidue(QString path, QString keep);
     void showTip(const QString &text);
     void setConfiguredPath(const QString &path);
 
@@ -100,10 +94,6 @@ private:
     bool _copying = false;
     QString _lastTip;
     // The old folder's figures from its one walk, and whether the node was stopped then.
-    QString _sourcePath;
-    std::optional<FolderWalk::Totals> _source;
-    // Its folders' own figures, which let the progress skip folders of the copy already complete.
-    std::shared_ptr<const FolderWalk::Subtrees> _sourceSubtrees;
-    bool _sourceWhileStopped = false;
+    MigrationMeasure _measure;
     double _lastCheckCpu = 0;
 };

@@ -1,0 +1,5 @@
+#include "core/AppInfo.h"
+
+QString AppInfo::version() {
+    return QStringLiteral(HALVO_VERSION);
+}
