@@ -3,7 +3,6 @@
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
@@ -100,15 +99,14 @@ int main(int argc, char *argv[]) {
         {"device_status_sheet", [] { DialogDeviceInfoHelper::instance()->showDeviceStatus(nullptr); }},
         {"confirm_dialog",
          [] {
-             DialogConfirmTipHelper::instance()->confirmDialog(
-                 "Node restart failed, please close the program and restart ", [](int) {},
-                 "Friendly Reminder");
+             DialogHost::instance()->openAsk(ConfirmAsk{
+                 "Friendly Reminder", "Node restart failed, please close the program and restart "});
          }},
         {"confirm_image_dialog",
          [] {
-             DialogConfirmTipHelper::instance()->confirmImageDialog(
-                 "After confirmation, the program will automatically shut down.", [] {}, "Confirm", "Cancel",
-                 "Please confirm again");
+             DialogHost::instance()->openAsk(ConfirmImageAsk{
+                 "Please confirm again", "After confirmation, the program will automatically shut down.",
+                 "Confirm", "Cancel"});
          }},
         {"message_dialog",
          [] {

@@ -6,7 +6,6 @@
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
@@ -339,41 +338,56 @@ void TestKitDialogs::successSheetButtonClosesThenCalls() {
 }
 
 void TestKitDialogs::confirmDialogLeavesClosingToItsOwner() {
-    int built = 0;
-    int confirmed = 0;
-    const int id = QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmDialog(
-        "content", [&](int) { ++confirmed; }, "title", [&](int dialogId) { built = dialogId; }));
-    QCOMPARE(built, id);
+    // The confirmation's texts as the view reads them, and each press ending the question.
+    auto answered = std::make_shared<std::optional<DialogAnswer>>();
+    [](std::shared_ptr<std::optional<DialogAnswer>> into) -> QCoro::Task<> {
+        *into = co_await host()->ask(nullptr, ConfirmAsk{"title", "content"});
+    }(answered);
+    QCOMPARE(topKind(), std::optional(DialogKind::ConfirmTip));
     QCOMPARE(topProps().value("rightText").toString(), QStringLiteral("confirmBtn"));
+    QCOMPARE(topProps().value("leftText").toString(), QStringLiteral("cancelBtn"));
     QCOMPARE(topProps().value("showLeft").toBool(), true);
-    press("confirm");
-    QCOMPARE(confirmed, 1);
-    QVERIFY(host()->isOpen(id)); // onConfirm closes it itself
     press("cancel");
-    QVERIFY(!host()->isOpen(id));
+    QCOMPARE(host()->count(), 0);
+    QCOMPARE(*answered, std::optional(DialogAnswer{QStringLiteral("cancel")}));
 
-    // No cancel button, own label, and the owner closing from onConfirm.
-    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmDialog(
-        "c", [](int dialogId) { host()->close(dialogId); }, "t", {}, QStringLiteral("Confirm and continue"),
-        false));
+    // No cancel button, own label; the press closes it before the flow goes on.
+    int dialogsWhenAnswered = -1;
+    [](int *count) -> QCoro::Task<> {
+        co_await host()->ask(nullptr,
+                             ConfirmAsk{"t", "c", QStringLiteral("Confirm and continue"), {}, false});
+        *count = host()->count();
+    }(&dialogsWhenAnswered);
     QCOMPARE(topProps().value("showLeft").toBool(), false);
     QCOMPARE(topProps().value("rightText").toString(), QStringLiteral("Confirm and continue"));
     press("confirm");
-    QCOMPARE(host()->count(), 0);
+    QCOMPARE(dialogsWhenAnswered, 0);
 }
 
 void TestKitDialogs::confirmImageDialogClosesThenCalls() {
     int dialogsWhenCalled = -1;
-    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
-        "content", [&] { dialogsWhenCalled = host()->count(); }, "Yes", "No", "Title"));
+    auto flow = [](int *count) -> QCoro::Task<> {
+        const DialogAnswer answer =
+            co_await host()->ask(nullptr, ConfirmImageAsk{"Title", "content", "Yes", "No"});
+        if (answer.confirmed())
+            *count = host()->count();
+    };
+    flow(&dialogsWhenCalled);
     QCOMPARE(topKind(), std::optional(DialogKind::ConfirmImage));
+    QCOMPARE(topProps().value("confirmText").toString(), QStringLiteral("Yes"));
+    QCOMPARE(topProps().value("cancelText").toString(), QStringLiteral("No"));
     press("confirm");
     QCOMPARE(dialogsWhenCalled, 0);
-    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
-        "content", [&] { dialogsWhenCalled = 99; }, "Yes", "No", "Title", false));
+    dialogsWhenCalled = 99;
+    [](int *count) -> QCoro::Task<> {
+        const DialogAnswer answer =
+            co_await host()->ask(nullptr, ConfirmImageAsk{"Title", "content", "Yes", "No", false});
+        if (answer.confirmed())
+            *count = 0;
+    }(&dialogsWhenCalled);
     QCOMPARE(topProps().value("cancelBtn").toBool(), false);
     press("cancel");
-    QCOMPARE(dialogsWhenCalled, 0);
+    QCOMPARE(dialogsWhenCalled, 99);
     QCOMPARE(host()->count(), 0);
 }
 

@@ -3,7 +3,6 @@
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogIP5ErrorHelper.h"
@@ -126,13 +125,11 @@ void TestKitQml::overlayShowsEachDialog_data() {
     }) << "DeviceStatusSheet"
                                   << "0123456789abcdef";
     QTest::newRow("confirm dialog") << Opener([] {
-        DialogConfirmTipHelper::instance()->confirmDialog(
-            "Restart?", [](int) {}, "Friendly Reminder");
+        DialogHost::instance()->openAsk(ConfirmAsk{"Friendly Reminder", "Restart?"});
     }) << "ConfirmTipDialog"
                                     << "Restart?";
     QTest::newRow("confirm image dialog") << Opener([] {
-        DialogConfirmTipHelper::instance()->confirmImageDialog(
-            "Sure?", [] {}, "Yes", "No", "Careful");
+        DialogHost::instance()->openAsk(ConfirmImageAsk{"Careful", "Sure?", "Yes", "No"});
     }) << "ConfirmImageDialog"
                                           << "Careful";
     QTest::newRow("message") << Opener([] { Indicators::instance()->showMessage("Oops", "https://x"); })

@@ -6,7 +6,6 @@
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
@@ -61,15 +60,9 @@ QCoro::Task<> UnBindingWidgetLogic::runAttempt(QString text) {
 }
 
 QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
-    auto confirmed = std::make_shared<bool>(false);
-    DialogConfirmTipHelper::DialogFn onConfirm = [confirmed](int id) {
-        *confirmed = true;
-        DialogHost::instance()->close(id);
-    };
-    const int dialog = co_await DialogConfirmTipHelper::instance()->confirmDialog(
-        tr("bindingErrorNode"), onConfirm, tr("startNodeContinue"), {}, tr("confirmBtn"), true);
-    co_await closedDialog(dialog);
-    if (!*confirmed)
+    const DialogAnswer answer = co_await DialogHost::instance()->ask(
+        nullptr, ConfirmAsk{tr("startNodeContinue"), tr("bindingErrorNode"), tr("confirmBtn")});
+    if (!answer.confirmed())
         co_return false;
 
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();

@@ -78,6 +78,8 @@ signals:
     void changed();
 
 private:
+    // Asks whether to stop the copy, and stops it when the member confirms.
+    QCoro::Task<> confirmKill();
     QCoro::Task<> getFindFileCountAndSize();
     QCoro::Task<> sample();
     struct Measure {
