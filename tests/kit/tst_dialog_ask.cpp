@@ -2,6 +2,7 @@
 // function. Each case opens two asks at once, ends the first one some way, and checks that each
 // awaiting coroutine is resumed once with its own answer, that nothing resumes a coroutine whose
 // owner is gone, and that the second ask is untouched until it is answered in turn.
+#include "kit/DialogActionRunHelper.h"
 #include "kit/DialogAsk.h"
 #include "kit/DialogHost.h"
 
@@ -62,6 +63,8 @@ private slots:
     void askEndsOnceWithItsAnswer();
     void answerOfADialogThatIsNotOpenIsClosed();
     void propsKeepTheViewsKeys();
+    void actionSheetAsksOneAtATime();
+    void hostedViewKeepsItsFile();
 };
 
 void TestDialogAsk::askEndsOnceWithItsAnswer_data() {
@@ -190,6 +193,50 @@ void TestDialogAsk::propsKeepTheViewsKeys() {
     QCOMPARE(image.value("confirmText").toString(), QStringLiteral("Go"));
     QCOMPARE(image.value("cancelText").toString(), QStringLiteral("No"));
     QCOMPARE(image.value("cancelBtn").toBool(), true);
+}
+
+void TestDialogAsk::actionSheetAsksOneAtATime() {
+    using Answer = std::shared_ptr<std::optional<DialogAnswer>>;
+    auto askSheet = [](Answer into) -> QCoro::Task<> {
+        *into = co_await DialogActionRunHelper::instance()->ask(nullptr, std::nullopt, true);
+    };
+    const Answer first = std::make_shared<std::optional<DialogAnswer>>();
+    const Answer second = std::make_shared<std::optional<DialogAnswer>>();
+    askSheet(first);
+    const int sheet = topId();
+    QVERIFY(DialogActionRunHelper::instance()->isShowing());
+    // A second ask while the sheet is shown ends at once, closed, and opens nothing.
+    askSheet(second);
+    QCOMPARE(host()->count(), 1);
+    QVERIFY(second->has_value() && (*second)->closed());
+    QVERIFY(!first->has_value());
+    QCOMPARE(host()->props(sheet).value("title").toString(), QStringLiteral("startNodeContinue"));
+    QCOMPARE(host()->props(sheet).value("description").toString(), QStringLiteral("bindingErrorNode"));
+
+    host()->act(sheet, QStringLiteral("confirm"));
+    QVERIFY(first->has_value() && (*first)->confirmed());
+    QVERIFY(!DialogActionRunHelper::instance()->isShowing());
+    second->reset();
+    askSheet(second);
+    QVERIFY(!second->has_value()); // a new sheet, waiting
+    host()->act(topId(), QStringLiteral("cancel"));
+    QCOMPARE(second->value().action, QStringLiteral("cancel"));
+}
+
+void TestDialogAsk::hostedViewKeepsItsFile() {
+    const QString file = QStringLiteral("qrc:/qt/qml/Halvo/Some/View.qml");
+    const int other = host()->open(DialogKind::Hosted, {{"source", QStringLiteral("qrc:/other.qml")}}, {});
+    const int id = host()->open(DialogKind::Hosted, {{"source", file}, {"progress", 0.1}}, {});
+    host()->open(DialogKind::Message, {}, {});
+    QCOMPARE(host()->topmostHosted(file), id);
+    // New texts without the file: the view stays what it was.
+    host()->update(id, {{"progress", 0.5}});
+    QCOMPARE(host()->props(id).value("source").toString(), file);
+    QCOMPARE(host()->props(id).value("progress").toDouble(), 0.5);
+    QCOMPARE(host()->topmostHosted(file), id);
+    host()->close(id);
+    QCOMPARE(host()->topmostHosted(file), 0);
+    QVERIFY(host()->isOpen(other));
 }
 
 QTEST_MAIN(TestDialogAsk)

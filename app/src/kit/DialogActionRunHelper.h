@@ -1,7 +1,9 @@
 #pragma once
 
+#include "kit/DialogAsk.h"
 #include "kit/DialogGuard.h"
 
+#include <QCoroTask>
 #include <QJSValue>
 #include <QObject>
 #include <QVariant>
@@ -31,9 +33,14 @@ public:
     Q_INVOKABLE bool showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun);
     bool isShowing() const { return _guard.isSet(); }
 
+    // The sheet as an ask (see DialogHost::ask): ends with "confirm", "cancel" or "close", or at
+    // once with a closed answer when a sheet of this kind is already shown.
+    QCoro::Task<DialogAnswer> ask(QObject *owner, std::optional<QString> errorDes, bool isRun);
+
 private:
     friend class ServiceRegistry; // makes the one instance of the run
     DialogActionRunHelper() = default;
+    QVariantMap props(const std::optional<QString> &errorDes, bool isRun) const;
 
     DialogGuard _guard;
 };

@@ -28,8 +28,8 @@ public:
 struct ConfirmAsk {
     QString title;
     QString content;
-    QString confirmText;
-    QString cancelText;
+    QString confirmText{};
+    QString cancelText{};
     bool showCancel = true;
 
     QVariantMap props() const;
@@ -40,8 +40,8 @@ struct ConfirmAsk {
 struct ConfirmImageAsk {
     QString title;
     QString content;
-    QString confirmText;
-    QString cancelText;
+    QString confirmText{};
+    QString cancelText{};
     bool showCancel = true;
 
     QVariantMap props() const;

@@ -56,8 +56,8 @@ int DialogHost::open(DialogKind::Kind kind, const QVariantMap &props, ActionFn o
     return id;
 }
 
-int DialogHost::openAsk(DialogKind::Kind kind, const QVariantMap &props) {
-    const int id = open(kind, props, {});
+int DialogHost::openAsk(DialogKind::Kind kind, const QVariantMap &props, ClosedFn onClosed) {
+    const int id = open(kind, props, {}, std::move(onClosed));
     // Found again: whoever heard `opened` may have opened or closed dialogs meanwhile.
     if (const int row = rowOf(id); row >= 0)
         _entries[row].asked = true;
@@ -165,13 +165,24 @@ void DialogHost::update(int id, const QVariantMap &props) {
     const int row = rowOf(id);
     if (row < 0)
         return;
-    _entries[row].props = props;
+    QVariantMap next = props;
+    const QString source = QStringLiteral("source");
+    if (_entries[row].kind == DialogKind::Hosted && !next.contains(source))
+        next.insert(source, _entries[row].props.value(source));
+    _entries[row].props = next;
     emit dataChanged(index(row), index(row), {PropsRole});
 }
 
 int DialogHost::topmost(DialogKind::Kind kind) const {
     for (auto it = _entries.rbegin(); it != _entries.rend(); ++it)
         if (it->kind == kind)
+            return it->id;
+    return 0;
+}
+
+int DialogHost::topmostHosted(const QString &source) const {
+    for (auto it = _entries.rbegin(); it != _entries.rend(); ++it)
+        if (it->kind == DialogKind::Hosted && it->props.value(QStringLiteral("source")).toString() == source)
             return it->id;
     return 0;
 }

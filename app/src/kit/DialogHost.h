@@ -49,7 +49,8 @@ public:
     // view reports; `onClosed` runs once, however the dialog goes away.
     int open(DialogKind::Kind kind, const QVariantMap &props, ActionFn onAction, ClosedFn onClosed = {});
     // Opens an asked dialog (see above) and returns its id; its answer is awaited with `answer`.
-    int openAsk(DialogKind::Kind kind, const QVariantMap &props);
+    // `onClosed` runs once, however it goes, before the answer is given.
+    int openAsk(DialogKind::Kind kind, const QVariantMap &props, ClosedFn onClosed = {});
     int openAsk(const ConfirmAsk &what) { return openAsk(DialogKind::ConfirmTip, what.props()); }
     int openAsk(const ConfirmImageAsk &what) { return openAsk(DialogKind::ConfirmImage, what.props()); }
     // Ends when the dialog `id` closes, with the last button pressed on it (a closed answer when
@@ -65,12 +66,14 @@ public:
     // A button of the dialog's view was pressed.
     Q_INVOKABLE void act(int id, const QString &action);
     Q_INVOKABLE bool isOpen(int id) const;
-    // Replaces the texts of an open dialog.
+    // Replaces the texts of an open dialog (a hosted one keeps its "source").
     void update(int id, const QVariantMap &props);
 
     int count() const { return int(_entries.size()); }
     // Id of the topmost dialog of that kind, or 0.
     int topmost(DialogKind::Kind kind) const;
+    // Id of the topmost hosted dialog showing the QML file `source`, or 0.
+    int topmostHosted(const QString &source) const;
     // The kind of an open dialog; nothing when it is not open.
     std::optional<DialogKind::Kind> kind(int id) const;
     QVariantMap props(int id) const;
