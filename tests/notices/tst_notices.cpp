@@ -5,13 +5,13 @@
 #include "http/FileStorageHelper.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
-#include "kit/KitEnvironment.h"
 #include "kit/UrlLauncher.h"
 #include "pages/home/notices/AdDialogHelper.h"
 #include "pages/home/notices/AdsController.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/home/notices/NoticeListState.h"
 #include "pages/home/notices/NoticePictures.h"
+#include "services/GlobalService.h"
 #include "services/LocaleController.h"
 #include "store/PreferencesHelper.h"
 
@@ -26,13 +26,6 @@
 #include <QTest>
 
 namespace {
-
-// The kit's view of the app-wide state, with a node action that can be made to run.
-class TestEnvironment : public KitEnvironment {
-public:
-    bool waiting = false;
-    bool loadingWaiting() const override { return waiting; }
-};
 
 QJsonObject banner(int id, const char *lang, const QString &base) {
     return {{"id", id},
@@ -68,7 +61,6 @@ class TestNotices : public QObject {
 
     DevnetFixture _devnet;
     QTemporaryDir _prefsDir;
-    TestEnvironment *_env = nullptr;
     int _locale = 0; // 1: the interface is in Chinese
     QStringList _opened;
 
@@ -114,11 +106,7 @@ class TestNotices : public QObject {
 
     // The clicks the devnet counted for the id.
     int clickCount(int id) {
-        return _devnet.state()
-            .value("clicks")
-            .toObject()
-            .value(QString::number(id))
-            .toInt();
+        return _devnet.state().value("clicks").toObject().value(QString::number(id)).toInt();
     }
 
 private slots:
@@ -126,9 +114,6 @@ private slots:
         QVERIFY2(_devnet.start().isEmpty(), "devnet did not start");
         HTTPService::setApiUrl(_devnet.rest());
         HTTPService::setLocaleProvider([this] { return _locale; });
-        auto env = std::make_unique<TestEnvironment>();
-        _env = env.get();
-        KitEnvironment::install(std::move(env));
         UrlLauncher::setOpener([this](const QUrl &url) {
             _opened << url.toString();
             return true;
@@ -138,7 +123,7 @@ private slots:
     void init() {
         _locale = 0;
         HTTPService::setLocaleProvider([this] { return _locale; });
-        _env->waiting = false;
+        GlobalService::instance().upDataLoadingWaiting(false);
         _opened.clear();
         setAds({});
         firstStart();
@@ -147,7 +132,6 @@ private slots:
     void cleanupTestCase() {
         newRun();
         UrlLauncher::setOpener({});
-        KitEnvironment::install(nullptr);
         HTTPService::setLocaleProvider(nullptr);
         PreferencesHelper::close();
         _devnet.stop();
@@ -169,18 +153,18 @@ private slots:
 
     // A start or stop of the node under way, or an open dialog: no fetch on that tick.
     void noFetchWhileBusy() {
-        _env->waiting = true;
+        GlobalService::instance().upDataLoadingWaiting(true);
         runTask(AdDialogHelper::initAdsDialog());
         QVERIFY(ads()->banners().isEmpty());
         QVERIFY(!bannerDialogShown());
         QCOMPARE(AdDialogHelper::callCount(), 1);
 
-        _env->waiting = false;
+        GlobalService::instance().upDataLoadingWaiting(false);
         runTask(AdDialogHelper::initAdsDialog()); // 2: no fetch by the count
         runTask(AdDialogHelper::initAdsDialog()); // 3: fetches, first run: the dialog
         QVERIFY(bannerDialogShown());
         QVERIFY(ads()->loadingBanner());
-        QVERIFY(KitEnvironment::current().loadingWaiting() == false);
+        QVERIFY(!GlobalService::instance().loadingWaiting());
         ads()->upDataBanners({});
         runTask(AdDialogHelper::initAdsDialog()); // 1 again, but the dialog is open
         QVERIFY(ads()->banners().isEmpty());

@@ -4,9 +4,9 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/ErrorCode.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogIP5ErrorHelper.h"
 #include "kit/Indicators.h"
 #include "services/DesktopSettings.h"
+#include "services/DialogIP5ErrorHelper.h"
 #include "services/GlobalService.h"
 
 #include <QCoreApplication>

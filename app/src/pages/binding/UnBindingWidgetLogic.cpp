@@ -9,30 +9,19 @@
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
+#include "pages/binding/BindingAsk.h"
 #include "pages/binding/StateBindingWidget.h"
 #include "services/BindingCode.h"
 #include "services/GlobalService.h"
 #include "services/NodeBinding.h"
 #include "store/PreferencesHelper.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <exception>
 #include <memory>
-
-namespace {
-
-// Waits until the dialog is gone, however it goes.
-QCoro::Task<> closedDialog(int id) {
-    DialogHost *host = DialogHost::instance();
-    while (host->isOpen(id))
-        co_await qCoro(host, &DialogHost::closed);
-}
-
-} // namespace
 
 QCoro::Task<> UnBindingWidgetLogic::bindAccount(QPointer<StateBindingWidget> state, QString text) {
     try {
@@ -99,11 +88,9 @@ void UnBindingWidgetLogic::_setHandleExceptionMsg(const DaemonRunResult &result)
 QCoro::Task<> UnBindingWidgetLogic::onBindAccount(QString text) {
     // The member confirms in the binding dialog; closing it ends the attempt.
     NodeBinding::Confirm confirm = [](QString account, QString wallet) -> QCoro::Task<bool> {
-        auto confirmed = std::make_shared<bool>(false);
-        std::function<void()> onConfirm = [confirmed] { *confirmed = true; };
-        const int dialog = Indicators::instance()->showBindingDialog(account, wallet, onConfirm);
-        co_await closedDialog(dialog);
-        co_return *confirmed;
+        const DialogAnswer answer = co_await DialogHost::instance()->ask(nullptr, DialogKind::Hosted,
+                                                                         BindingAsk{account, wallet}.props());
+        co_return answer.confirmed();
     };
     const NodeBinding::Outcome outcome = co_await NodeBinding::bind(text, confirm);
     switch (outcome.step) {

@@ -4,8 +4,8 @@
 #include "core/ServiceRegistry.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
-#include "kit/KitEnvironment.h"
 #include "pages/home/notices/AdsController.h"
+#include "services/GlobalService.h"
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
@@ -44,7 +44,7 @@ QCoro::Task<> AdDialogHelper::initAdsDialog() {
         co_return;
     if (_callCount % 3 == 0)
         _callCount = 0;
-    if (KitEnvironment::current().loadingWaiting() || _dialogOpen)
+    if (GlobalService::instance().loadingWaiting() || _dialogOpen)
         co_return;
 
     // From the fetch until the dialog is decided (or, when it opens, closed) the banners count as

@@ -39,7 +39,7 @@ ProgressDialogWidget::~ProgressDialogWidget() {
 void ProgressDialogWidget::open() {
     QPointer<ProgressDialogWidget> self(this);
     _dialogId = DialogHost::instance()->open(
-        DialogKind::MigrationProgress, {},
+        DialogKind::Hosted, {{QStringLiteral("source"), source}},
         [self](int, const QString &action) {
             if (self)
                 self->act(action);
