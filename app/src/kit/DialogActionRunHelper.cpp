@@ -3,7 +3,6 @@
 #include "core/ServiceRegistry.h"
 
 #include "kit/DialogHost.h"
-#include "kit/JsCallback.h"
 #include "kit/KitSingleton.h"
 
 DialogActionRunHelper *DialogActionRunHelper::instance() {
@@ -48,11 +47,4 @@ QCoro::Task<DialogAnswer> DialogActionRunHelper::ask(QObject *owner, std::option
     DialogHost *host = DialogHost::instance();
     const int id = host->openAsk(DialogKind::ActionRun, props(errorDes, isRun), [this] { _guard.release(); });
     return host->answer(owner, id);
-}
-
-bool DialogActionRunHelper::showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun) {
-    std::optional<QString> description;
-    if (errorDes.isValid() && !errorDes.isNull())
-        description = errorDes.toString();
-    return showBottomSheet(JsCallback::wrap(onConfirm), description, isRun);
 }

@@ -4,7 +4,6 @@
 #include "kit/DialogGuard.h"
 
 #include <QCoroTask>
-#include <QJSValue>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -29,8 +28,6 @@ public:
     // the node must run (isRun) or stop. False when a sheet of this kind is already shown.
     bool showBottomSheet(std::function<void()> onConfirm, std::optional<QString> errorDes = std::nullopt,
                          bool isRun = true);
-    // From views: errorDes null or undefined means none.
-    Q_INVOKABLE bool showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun);
     bool isShowing() const { return _guard.isSet(); }
 
     // The sheet as an ask (see DialogHost::ask): ends with "confirm", "cancel" or "close", or at

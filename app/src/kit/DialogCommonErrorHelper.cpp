@@ -4,7 +4,6 @@
 
 #include "kit/DialogHost.h"
 #include "kit/FaultGuide.h"
-#include "kit/JsCallback.h"
 #include "kit/KitSingleton.h"
 
 DialogCommonErrorHelper *DialogCommonErrorHelper::instance() {
@@ -34,10 +33,6 @@ bool DialogCommonErrorHelper::showBottomSheet(const QVariantMap &map, std::funct
             _guard.release();
         });
     return true;
-}
-
-bool DialogCommonErrorHelper::showBottomSheet(const QVariantMap &map, const QJSValue &callback) {
-    return showBottomSheet(map, JsCallback::wrap(callback));
 }
 
 void DialogCommonErrorHelper::closeCommonErrorDialog() {
