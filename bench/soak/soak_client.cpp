@@ -11,8 +11,8 @@
 #include "ClientDriver.h"
 
 #include "core/ServiceRegistry.h"
-#include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
 #include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"

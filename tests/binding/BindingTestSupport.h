@@ -4,6 +4,7 @@
 // binding page's state found in it, the dialogs of the kit read by kind, and identity codes
 // issued by the local network.
 #include "kit/DialogHost.h"
+#include "pages/binding/BindingAsk.h"
 #include "pages/binding/StateBindingWidget.h"
 #include "shell/IndexPageState.h"
 
@@ -49,6 +50,11 @@ inline StateBindingWidget *bindingState(QQuickItem *root) {
 }
 
 // The topmost open dialog of a kind, or 0.
+// The binding confirmation, 0 when it is not open.
+inline int bindingDialog() {
+    return DialogHost::instance()->topmostHosted(BindingAsk::source);
+}
+
 inline int dialog(DialogKind::Kind kind) {
     return DialogHost::instance()->topmost(kind);
 }

@@ -89,8 +89,8 @@ class TestBinding : public QObject {
         QCOMPARE(prop(id, "msgText"), QStringLiteral("[%1]").arg(message));
     }
     void confirmBinding(bool confirm) {
-        QTRY_VERIFY(dialog(DialogKind::Binding) != 0);
-        DialogHost::instance()->act(dialog(DialogKind::Binding), confirm ? "confirm" : "close");
+        QTRY_VERIFY(bindingDialog() != 0);
+        DialogHost::instance()->act(bindingDialog(), confirm ? "confirm" : "close");
     }
 
 private slots:
@@ -98,6 +98,8 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
+    void confirmationAnswersOnlyItsButton_data();
+    void confirmationAnswersOnlyItsButton();
     void codeValidity_data();
     void codeValidity();
     void cancelledStartStartsNothing();
@@ -176,6 +178,33 @@ void TestBinding::cleanup() {
     miner->setTransferTimeout(60s);
 }
 
+void TestBinding::confirmationAnswersOnlyItsButton_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("confirm binding") << "confirm" << true;
+    QTest::newRow("close icon") << "close" << false;
+}
+
+void TestBinding::confirmationAnswersOnlyItsButton() {
+    QFETCH(QString, action);
+    QFETCH(bool, confirmed);
+    std::optional<bool> answered;
+    [](std::optional<bool> *into) -> QCoro::Task<> {
+        const DialogAnswer answer = co_await DialogHost::instance()->ask(
+            nullptr, DialogKind::Hosted,
+            BindingAsk{QStringLiteral("m@example.org"), QStringLiteral("0xabc")}.props());
+        *into = answer.confirmed();
+    }(&answered);
+    const int id = bindingDialog();
+    QVERIFY(id != 0);
+    QCOMPARE(prop(id, "email"), QStringLiteral("m@example.org"));
+    QCOMPARE(prop(id, "walletAddress"), QStringLiteral("0xabc"));
+    QVERIFY(!answered);
+    DialogHost::instance()->act(id, action);
+    QVERIFY(!DialogHost::instance()->isOpen(id));
+    QCOMPARE(answered, std::optional(confirmed));
+}
+
 void TestBinding::codeValidity_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("valid");
@@ -240,12 +269,12 @@ void TestBinding::startOfferedThenClosingTheConfirmationBindsNothing() {
     QTRY_VERIFY(dialog(DialogKind::ConfirmTip) != 0);
     DialogHost::instance()->act(dialog(DialogKind::ConfirmTip), "confirm");
     // The node starts and its id is loaded before signing; the account of the code is shown.
-    QTRY_VERIFY_WITH_TIMEOUT(dialog(DialogKind::Binding) != 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(bindingDialog() != 0, 60000);
     QVERIFY(bridge->nodeState().running());
     QVERIFY(!bridge->cfgs().id().isEmpty());
     QCOMPARE(miner->nodeId, bridge->cfgs().id());
     QCOMPARE(GlobalService::instance().nodeId(), bridge->cfgs().id());
-    const int confirm = dialog(DialogKind::Binding);
+    const int confirm = bindingDialog();
     QCOMPARE(prop(confirm, "email"), QStringLiteral("close@example.net"));
     QVERIFY(prop(confirm, "walletAddress").startsWith(QStringLiteral("hv1")));
 
@@ -375,7 +404,7 @@ void TestBinding::secondPressStartsNoSecondChain() {
     QVERIFY(press(issued));
     QVERIFY(state()->busy());
     QVERIFY(!state()->bindAccount());
-    QTRY_VERIFY(dialog(DialogKind::Binding) != 0);
+    QTRY_VERIFY(bindingDialog() != 0);
     // Still one attempt: pressing again while the confirmation is open starts nothing.
     QVERIFY(!state()->bindAccount());
     QCOMPARE(DialogHost::instance()->count(), 1);
@@ -412,10 +441,10 @@ void TestBinding::pastedCodeWithBlanksIsBound() {
 
     QmlTree::click(QmlTree::find(root, "connectButton"));
     // Run alone, the node is still stopped: the offer to start it first is taken.
-    QTRY_VERIFY(dialog(DialogKind::ConfirmTip) != 0 || dialog(DialogKind::Binding) != 0);
+    QTRY_VERIFY(dialog(DialogKind::ConfirmTip) != 0 || bindingDialog() != 0);
     if (const int offer = dialog(DialogKind::ConfirmTip))
         DialogHost::instance()->act(offer, "confirm");
-    QTRY_VERIFY_WITH_TIMEOUT(dialog(DialogKind::Binding) != 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(bindingDialog() != 0, 60000);
     confirmBinding(true);
     QTRY_VERIFY(!state()->busy());
     QCOMPARE(dialog(DialogKind::CommonError), 0);

@@ -115,10 +115,10 @@ void TestE2eBinding::issueStartBindSeeTheAccount() {
     QVERIFY(!state->bound());
     state->setCodeText(code);
     QmlTree::click(QmlTree::find(scene(), QStringLiteral("connectButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog(DialogKind::Binding) != 0, 30000);
-    const QString account = prop(dialog(DialogKind::Binding), "email");
+    QTRY_VERIFY_WITH_TIMEOUT(bindingDialog() != 0, 30000);
+    const QString account = prop(bindingDialog(), "email");
     QVERIFY(!account.isEmpty());
-    DialogHost::instance()->act(dialog(DialogKind::Binding), QStringLiteral("confirm"));
+    DialogHost::instance()->act(bindingDialog(), QStringLiteral("confirm"));
 
     // The page shows the account; the network recorded the binding.
     QTRY_VERIFY_WITH_TIMEOUT(QmlTree::find(scene(), QStringLiteral("BindingWidget")) != nullptr, 30000);

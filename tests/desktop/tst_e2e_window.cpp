@@ -14,6 +14,7 @@
 #include "services/AppInfoManager.h"
 #include "services/NodeNotifier.h"
 #include "services/RailPage.h"
+#include "services/UpdateAppDialog.h"
 #include "startup/AppStart.h"
 #include "startup/InstanceCommands.h"
 #include "startup/StateMyApp.h"
@@ -47,6 +48,9 @@ class TestE2eWindow : public QObject {
     // What opened in the window's overlay, and the notifications, from the launch on.
     std::unique_ptr<QSignalSpy> _opened;
     std::unique_ptr<QSignalSpy> _notified;
+    QStringList _openedHosted; // the file of each hosted view that opened
+
+    int openedHosted(const QString &source) const { return int(_openedHosted.count(source)); }
 
     int openedCount(DialogKind::Kind kind) const {
         int count = 0;
@@ -75,6 +79,9 @@ void TestE2eWindow::initTestCase() {
 
     AppStart::prepare(*qApp);
     _opened = std::make_unique<QSignalSpy>(DialogHost::instance(), &DialogHost::opened);
+    connect(DialogHost::instance(), &DialogHost::opened, this, [this](int id) {
+        _openedHosted << DialogHost::instance()->props(id).value(QStringLiteral("source")).toString();
+    });
     _app = std::make_unique<StateMyApp>();
     _app->start();
     QVERIFY(_app->window());
@@ -99,7 +106,7 @@ void TestE2eWindow::launchShowsOneDialogAtATime() {
     // The version's answer is in and the banner dialog is open: the update dialog waits.
     QTRY_VERIFY_WITH_TIMEOUT(!AppInfoManager::instance().isAsking(), 30000);
     QCoreApplication::processEvents();
-    QCOMPARE(openedCount(DialogKind::UpdateApp), 0);
+    QCOMPARE(openedHosted(UpdateAppDialog::source), 0);
     QCOMPARE(DialogHost::instance()->count(), 1);
     // The member sees the window: the update dialog will say it, no notification as well.
     QVERIFY(!_notified->contains({QVariant::fromValue(NodeNotifier::NewVersion)}));
@@ -107,7 +114,7 @@ void TestE2eWindow::launchShowsOneDialogAtATime() {
     const int banner = AdDialogHelper::dialogId();
     DialogHost::instance()->act(banner, QStringLiteral("close:false"));
     QTRY_VERIFY_WITH_TIMEOUT(!DialogHost::instance()->isOpen(banner), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(openedCount(DialogKind::UpdateApp), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(openedHosted(UpdateAppDialog::source), 1, 10000);
     QCOMPARE(DialogHost::instance()->count(), 1);
     QVERIFY(!_notified->contains({QVariant::fromValue(NodeNotifier::NewVersion)}));
     DialogHost::instance()->closeAll();

@@ -98,9 +98,8 @@ void TestE2eHome::startEarningThenStop() {
     // automatic update dialog that waits for it, may have opened over the page meanwhile; the
     // member closes them, one after the other, before pressing Stop.
     DialogHost *host = DialogHost::instance();
-    for (const DialogKind::Kind kind : {DialogKind::Hosted, DialogKind::UpdateApp})
-        while (const int id = host->topmost(kind))
-            host->close(id);
+    while (const int id = host->topmost(DialogKind::Hosted))
+        host->close(id);
     QmlTree::click(QmlTree::find(scene(), QStringLiteral("StartButton")));
     QTRY_COMPARE_WITH_TIMEOUT(text("statusText"), QStringLiteral("Node status:Pending connection"), 30000);
     QTRY_VERIFY(!QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));

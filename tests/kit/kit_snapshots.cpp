@@ -3,14 +3,14 @@
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
-#include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
-#include "kit/DialogIP5ErrorHelper.h"
 #include "kit/DialogSuccessfullyFailureHelper.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
-#include "kit/KitEnvironment.h"
+#include "pages/binding/BindingAsk.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
+#include "services/DialogIP5ErrorHelper.h"
+#include "services/GlobalService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,19 +47,20 @@ private:
     QVariantMap _table;
 };
 
-struct ShotEnvironment : KitEnvironment {
-    QString nodeId() const override {
-        return QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934c");
-    }
-    QCoro::Task<QString> userIP() override { co_return QStringLiteral("203.0.113.7"); }
-    QCoro::Task<QVariantMap> deviceInfo() override {
-        co_return QVariantMap{{"version", "10.0.22631"},
-                              {"model", "Desktop"},
-                              {"arch", "x86_64"},
-                              {"version.release", "Windows 11 Pro"}};
-    }
-    QCoro::Task<QString> connectionType() override { co_return QStringLiteral("Ethernet"); }
-};
+QCoro::Task<QString> shotIp() {
+    co_return QStringLiteral("203.0.113.7");
+}
+
+QCoro::Task<QVariantMap> shotDevice() {
+    co_return QVariantMap{{"version", "10.0.22631"},
+                          {"model", "Desktop"},
+                          {"arch", "x86_64"},
+                          {"version.release", "Windows 11 Pro"}};
+}
+
+QCoro::Task<QString> shotConnection() {
+    co_return QStringLiteral("Ethernet");
+}
 
 void waitMs(int ms) {
     QEventLoop loop;
@@ -75,7 +76,9 @@ int main(int argc, char *argv[]) {
     QDir().mkpath(out);
     Texts texts;
     QCoreApplication::installTranslator(&texts);
-    KitEnvironment::install(std::make_unique<ShotEnvironment>());
+    DialogDeviceInfoHelper::setFacts({&shotDevice, &shotConnection, &shotIp});
+    GlobalService::instance().upDatanodeId(
+        QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934c"));
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -100,15 +103,14 @@ int main(int argc, char *argv[]) {
         {"device_status_sheet", [] { DialogDeviceInfoHelper::instance()->showDeviceStatus(nullptr); }},
         {"confirm_dialog",
          [] {
-             DialogConfirmTipHelper::instance()->confirmDialog(
-                 "Node restart failed, please close the program and restart ", [](int) {},
-                 "Friendly Reminder");
+             DialogHost::instance()->openAsk(ConfirmAsk{
+                 "Friendly Reminder", "Node restart failed, please close the program and restart "});
          }},
         {"confirm_image_dialog",
          [] {
-             DialogConfirmTipHelper::instance()->confirmImageDialog(
-                 "After confirmation, the program will automatically shut down.", [] {}, "Confirm", "Cancel",
-                 "Please confirm again");
+             DialogHost::instance()->openAsk(ConfirmImageAsk{
+                 "Please confirm again", "After confirmation, the program will automatically shut down.",
+                 "Confirm", "Cancel"});
          }},
         {"message_dialog",
          [] {
@@ -118,8 +120,9 @@ int main(int argc, char *argv[]) {
         {"waiting", [] { Indicators::instance()->showWaiting("Modifying..."); }},
         {"binding_dialog",
          [] {
-             Indicators::instance()->showBindingDialog("member@example.org",
-                                                       "0x71C7656EC7ab88b098defB751B7401B5f6d8976F", [] {});
+             DialogHost::instance()->openAsk(
+                 DialogKind::Hosted,
+                 BindingAsk{"member@example.org", "0x71C7656EC7ab88b098defB751B7401B5f6d8976F"}.props());
          }},
         {"toasts",
          [] {

@@ -1,23 +1,23 @@
 // The dialog kit's decisions: one dialog of a kind at a time, what each button does, the toast
 // timing, the waiting indicator, the device-status facts and the update-dialog gate. The views
 // are not involved: presses are reported to the dialog host as the views report them.
+#include "bridge/NodeState.h"
 #include "ManualSleeps.h"
 #include "kit/BaseViewTool.h"
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
-#include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
-#include "kit/DialogIP5ErrorHelper.h"
 #include "kit/DialogSuccessfullyFailureHelper.h"
 #include "kit/DialogTipHelper.h"
-#include "kit/DialogUtils.h"
+#include "kit/FaultGuide.h"
 #include "kit/FileDialogPick.h"
 #include "kit/Indicators.h"
-#include "kit/KitEnvironment.h"
 #include "kit/KitLinks.h"
 #include "kit/UrlLauncher.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
+#include "services/DialogIP5ErrorHelper.h"
+#include "services/GlobalService.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,15 +33,8 @@
 
 namespace {
 
-// Records what the kit tells the application and answers what a test chooses.
-struct FakeEnvironment : KitEnvironment {
-    bool waiting = false;
-    bool banner = false;
-    bool newer = false;
-    bool english = true;
-    QString node;
-    QStringList ipErrors;
-    QStringList offered;
+// The device facts the device-status sheet reads, as a test chooses them.
+struct FakeFacts {
     QPointer<ManualSleeps> slowFacts;  // when set, the public IP arrives only when the test says
     QPointer<ManualSleeps> slowDevice; // when set, the device facts arrive only when the test says
     QVariantMap device{{"version", "10.0.22631"},
@@ -49,27 +42,23 @@ struct FakeEnvironment : KitEnvironment {
                        {"arch", "x86_64"},
                        {"version.release", "Windows 11"}};
 
-    bool loadingWaiting() const override { return waiting; }
-    QString nodeId() const override { return node; }
-    void upDataIpError(const QString &text) override { ipErrors.append(text); }
-    bool isEnglish() const override { return english; }
-    bool bannerLoading() const override { return banner; }
-    void setNewVer(const QString &ver, const QString &url, const QString &cid) override {
-        offered = {ver, url, cid};
-    }
-    bool hasNewVersion() const override { return newer; }
-    QCoro::Task<QString> userIP() override {
+    QCoro::Task<QString> userIP() {
         if (slowFacts)
             co_await KitClock::sleep(1);
         co_return QStringLiteral("203.0.113.7");
     }
-    QCoro::Task<QVariantMap> deviceInfo() override {
+    QCoro::Task<QVariantMap> deviceInfo() {
         if (slowDevice)
             co_await KitClock::sleep(2);
         co_return device;
     }
-    QCoro::Task<QString> connectionType() override { co_return QStringLiteral("ethernet"); }
+    QCoro::Task<QString> connectionType() { co_return QStringLiteral("ethernet"); }
 };
+
+// The node id the app-wide state holds.
+void setNodeId(const QString &id) {
+    GlobalService::instance().upDatanodeId(id);
+}
 
 DialogHost *host() {
     return DialogHost::instance();
@@ -92,6 +81,11 @@ std::optional<DialogKind::Kind> topKind() {
     return DialogKind::Kind(host()->index(host()->count() - 1).data(DialogHost::KindRole).toInt());
 }
 
+// The QML file of the topmost dialog when it is a hosted one.
+QString topHosted() {
+    return topKind() == DialogKind::Hosted ? topProps().value("source").toString() : QString();
+}
+
 // The file dialogs open on the screen.
 QList<QFileDialog *> fileDialogs() {
     QList<QFileDialog *> found;
@@ -106,14 +100,19 @@ QList<QFileDialog *> fileDialogs() {
 class TestKitDialogs : public QObject {
     Q_OBJECT
 
-    FakeEnvironment *env = nullptr;
+    std::unique_ptr<FakeFacts> env;
     QStringList launched;
 
 private slots:
     void init() {
-        auto fake = std::make_unique<FakeEnvironment>();
-        env = fake.get();
-        KitEnvironment::install(std::move(fake));
+        env = std::make_unique<FakeFacts>();
+        FakeFacts *facts = env.get();
+        DialogDeviceInfoHelper::setFacts({[facts] { return facts->deviceInfo(); },
+                                          [facts] { return facts->connectionType(); },
+                                          [facts] { return facts->userIP(); }});
+        FaultGuide::setEnglish(true);
+        setNodeId(QString());
+        NodeState::instance().setLastError(QString());
         launched.clear();
         UrlLauncher::setOpener([this](const QUrl &url) {
             launched.append(url.toString());
@@ -124,7 +123,8 @@ private slots:
         host()->closeAll();
         DialogTipHelper::instance()->close();
         UrlLauncher::setOpener({});
-        KitEnvironment::install(nullptr);
+        DialogDeviceInfoHelper::setFacts({});
+        FaultGuide::setEnglish(true);
         for (QFileDialog *dialog : fileDialogs())
             dialog->reject();
         QTRY_VERIFY(!CustomToast::instance()->entryPresent());
@@ -162,10 +162,7 @@ private slots:
     void deviceStatusLateIpLeavesNextSheetAlone();
     void deviceStatusSystemRowPrefersFullName();
     void deviceStatusCopyPutsNodeIdOnClipboard();
-    void updateDialogOpensOnlyWhenAllowed_data();
-    void updateDialogOpensOnlyWhenAllowed();
     void openUrlThatCannotOpenSaysSo();
-    void bindingDialogConfirmCallsThenCloses();
     void fileDialogGivesTheChosenPathOrNothing_data();
     void fileDialogGivesTheChosenPathOrNothing();
 };
@@ -214,7 +211,7 @@ void TestKitDialogs::guardIgnoresSecondCallUntilClosed_data() {
 void TestKitDialogs::guardIgnoresSecondCallUntilClosed() {
     QFETCH(Opener, open);
     QFETCH(Closer, close);
-    env->node = QStringLiteral("node-1");
+    setNodeId(QStringLiteral("node-1"));
     QSignalSpy opened(host(), &DialogHost::opened);
     QVERIFY(open());
     QVERIFY(!open());
@@ -249,9 +246,9 @@ void TestKitDialogs::errorSheetShowsCodeAndMessageInBrackets() {
 }
 
 void TestKitDialogs::errorSheetGuideOpensInTheMembersLanguage() {
-    env->english = false;
+    FaultGuide::setEnglish(false);
     DialogCommonErrorHelper::instance()->showBottomSheet({{"error", "e"}, {"code", 1}, {"msg", "m"}});
-    env->english = true; // the language noted at opening counts
+    FaultGuide::setEnglish(true); // the language noted at opening counts
     press("guide");
     QCOMPARE(host()->count(), 0);
     QCOMPARE(launched, QStringList{KitLinks::faultGuide(false)});
@@ -293,9 +290,9 @@ void TestKitDialogs::ipSheetClosingClearsIpError() {
     DialogIP5ErrorHelper::instance()->showBottomSheet();
     QCOMPARE(topProps().value("codeText").toString(), QStringLiteral("[1203]"));
     QCOMPARE(topProps().value("msgText").toString(), QStringLiteral("[ipLimitErrorDes]"));
-    QVERIFY(env->ipErrors.isEmpty());
+    NodeState::instance().setLastError(QStringLiteral("ip limit"));
     press(action);
-    QCOMPARE(env->ipErrors, QStringList{QString()});
+    QCOMPARE(NodeState::instance().lastError(), QString());
     QVERIFY(!DialogIP5ErrorHelper::instance()->isShowing());
 }
 
@@ -339,41 +336,56 @@ void TestKitDialogs::successSheetButtonClosesThenCalls() {
 }
 
 void TestKitDialogs::confirmDialogLeavesClosingToItsOwner() {
-    int built = 0;
-    int confirmed = 0;
-    const int id = QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmDialog(
-        "content", [&](int) { ++confirmed; }, "title", [&](int dialogId) { built = dialogId; }));
-    QCOMPARE(built, id);
+    // The confirmation's texts as the view reads them, and each press ending the question.
+    auto answered = std::make_shared<std::optional<DialogAnswer>>();
+    [](std::shared_ptr<std::optional<DialogAnswer>> into) -> QCoro::Task<> {
+        *into = co_await host()->ask(nullptr, ConfirmAsk{"title", "content"});
+    }(answered);
+    QCOMPARE(topKind(), std::optional(DialogKind::ConfirmTip));
     QCOMPARE(topProps().value("rightText").toString(), QStringLiteral("confirmBtn"));
+    QCOMPARE(topProps().value("leftText").toString(), QStringLiteral("cancelBtn"));
     QCOMPARE(topProps().value("showLeft").toBool(), true);
-    press("confirm");
-    QCOMPARE(confirmed, 1);
-    QVERIFY(host()->isOpen(id)); // onConfirm closes it itself
     press("cancel");
-    QVERIFY(!host()->isOpen(id));
+    QCOMPARE(host()->count(), 0);
+    QCOMPARE(*answered, std::optional(DialogAnswer{QStringLiteral("cancel")}));
 
-    // No cancel button, own label, and the owner closing from onConfirm.
-    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmDialog(
-        "c", [](int dialogId) { host()->close(dialogId); }, "t", {}, QStringLiteral("Confirm and continue"),
-        false));
+    // No cancel button, own label; the press closes it before the flow goes on.
+    int dialogsWhenAnswered = -1;
+    [](int *count) -> QCoro::Task<> {
+        co_await host()->ask(nullptr,
+                             ConfirmAsk{"t", "c", QStringLiteral("Confirm and continue"), {}, false});
+        *count = host()->count();
+    }(&dialogsWhenAnswered);
     QCOMPARE(topProps().value("showLeft").toBool(), false);
     QCOMPARE(topProps().value("rightText").toString(), QStringLiteral("Confirm and continue"));
     press("confirm");
-    QCOMPARE(host()->count(), 0);
+    QCOMPARE(dialogsWhenAnswered, 0);
 }
 
 void TestKitDialogs::confirmImageDialogClosesThenCalls() {
     int dialogsWhenCalled = -1;
-    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
-        "content", [&] { dialogsWhenCalled = host()->count(); }, "Yes", "No", "Title"));
+    auto flow = [](int *count) -> QCoro::Task<> {
+        const DialogAnswer answer =
+            co_await host()->ask(nullptr, ConfirmImageAsk{"Title", "content", "Yes", "No"});
+        if (answer.confirmed())
+            *count = host()->count();
+    };
+    flow(&dialogsWhenCalled);
     QCOMPARE(topKind(), std::optional(DialogKind::ConfirmImage));
+    QCOMPARE(topProps().value("confirmText").toString(), QStringLiteral("Yes"));
+    QCOMPARE(topProps().value("cancelText").toString(), QStringLiteral("No"));
     press("confirm");
     QCOMPARE(dialogsWhenCalled, 0);
-    QCoro::waitFor(DialogConfirmTipHelper::instance()->confirmImageDialog(
-        "content", [&] { dialogsWhenCalled = 99; }, "Yes", "No", "Title", false));
+    dialogsWhenCalled = 99;
+    [](int *count) -> QCoro::Task<> {
+        const DialogAnswer answer =
+            co_await host()->ask(nullptr, ConfirmImageAsk{"Title", "content", "Yes", "No", false});
+        if (answer.confirmed())
+            *count = 0;
+    }(&dialogsWhenCalled);
     QCOMPARE(topProps().value("cancelBtn").toBool(), false);
     press("cancel");
-    QCOMPARE(dialogsWhenCalled, 0);
+    QCOMPARE(dialogsWhenCalled, 99);
     QCOMPARE(host()->count(), 0);
 }
 
@@ -524,9 +536,9 @@ void TestKitDialogs::closingWaitingLeavesOtherDialogs() {
 }
 
 void TestKitDialogs::deviceStatusRowsInOrder() {
-    env->node = QStringLiteral("abcdef0123456789");
+    setNodeId(QStringLiteral("abcdef0123456789"));
     QVERIFY(QCoro::waitFor(DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr)));
-    QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
+    QCOMPARE(topHosted(), DialogDeviceInfoHelper::source);
     const QVariantMap props = topProps();
     QCOMPARE(props.value("title").toString(), QStringLiteral("device_status"));
     QStringList labels, values;
@@ -550,7 +562,7 @@ void TestKitDialogs::deviceStatusWithoutNodeIdHasNoCopy() {
     QCOMPARE(idRow.value("value").toString(), QStringLiteral("-"));
     QCOMPARE(idRow.value("hint").toString(), QStringLiteral("deviceIdAfterFirstStart"));
     press("copy"); // nothing to copy: the sheet stays
-    QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
+    QCOMPARE(topHosted(), DialogDeviceInfoHelper::source);
 }
 
 void TestKitDialogs::deviceStatusNotShownWhenViewHasGone() {
@@ -572,7 +584,12 @@ void TestKitDialogs::deviceStatusNotShownWhenViewHasGone() {
 namespace {
 
 QVariantMap ipRow() {
-    return host()->props(host()->topmost(DialogKind::DeviceStatus)).value("rows").toList().last().toMap();
+    return host()
+        ->props(host()->topmostHosted(DialogDeviceInfoHelper::source))
+        .value("rows")
+        .toList()
+        .last()
+        .toMap();
 }
 
 } // namespace
@@ -590,12 +607,12 @@ void TestKitDialogs::deviceStatusIpRowSettlesOnce() {
     QFETCH(QString, shown);
     ManualSleeps sleeps;
     env->slowFacts = &sleeps;
-    env->node = QStringLiteral("node-1");
+    setNodeId(QStringLiteral("node-1"));
     // The sheet is open before the address is known, the IP row saying it is being looked up.
     QCoro::Task<bool> task = DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr);
     QVERIFY(task.isReady());
     QVERIFY(QCoro::waitFor(task));
-    QCOMPARE(topKind(), std::optional(DialogKind::DeviceStatus));
+    QCOMPARE(topHosted(), DialogDeviceInfoHelper::source);
     QCOMPARE(ipRow().value("value").toString(), QStringLiteral("loading"));
     QVERIFY(ipRow().value("pending").toBool());
     QCOMPARE(sleeps.count(), 2);
@@ -637,7 +654,7 @@ void TestKitDialogs::deviceStatusSystemRowPrefersFullName() {
 
 void TestKitDialogs::deviceStatusCopyPutsNodeIdOnClipboard() {
     ManualSleeps sleeps;
-    env->node = QStringLiteral("node-42");
+    setNodeId(QStringLiteral("node-42"));
     QCoro::Task<bool> task = DialogDeviceInfoHelper::instance()->showDeviceStatusBottomSheet(nullptr);
     QVERIFY(QCoro::waitFor(task));
     press("copy");
@@ -648,37 +665,6 @@ void TestKitDialogs::deviceStatusCopyPutsNodeIdOnClipboard() {
     QCOMPARE(sleeps.gates.last()->ms, 2000);
     sleeps.end(sleeps.count() - 1);
     QCOMPARE(host()->count(), 0);
-}
-
-void TestKitDialogs::updateDialogOpensOnlyWhenAllowed_data() {
-    QTest::addColumn<bool>("waiting");
-    QTest::addColumn<bool>("banner");
-    QTest::addColumn<bool>("newer");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("newer, nothing in the way") << false << false << true << true;
-    QTest::newRow("start or stop under way") << true << false << true << false;
-    QTest::newRow("banner being built") << false << true << true << false;
-    QTest::newRow("not newer") << false << false << false << false;
-}
-
-void TestKitDialogs::updateDialogOpensOnlyWhenAllowed() {
-    QFETCH(bool, waiting);
-    QFETCH(bool, banner);
-    QFETCH(bool, newer);
-    QFETCH(bool, opens);
-    env->waiting = waiting;
-    env->banner = banner;
-    env->newer = newer;
-    QSignalSpy requested(DialogUtils::instance(), &DialogUtils::updateDialogRequested);
-    bool called = false;
-    QCOMPARE(DialogUtils::instance()->openUpdateAppDialog({{"ver", "1.2.0"}, {"url", "https://x/y.exe"}},
-                                                          [&called] { called = true; }),
-             opens);
-    QCOMPARE(env->offered, (QStringList{"1.2.0", "https://x/y.exe", ""}));
-    QCOMPARE(called, opens);
-    QCOMPARE(requested.size(), opens ? 1 : 0);
-    if (opens)
-        QCOMPARE(requested.first().first().toInt(), 550);
 }
 
 void TestKitDialogs::openUrlThatCannotOpenSaysSo() {
@@ -698,22 +684,6 @@ void TestKitDialogs::openUrlThatCannotOpenSaysSo() {
     QVERIFY(BaseViewTool::instance()->jumpToWeb(this, "https://halvo.network/docs"));
     QVERIFY(BaseViewTool::instance()->openOfficialWebsite(nullptr));
     QCOMPARE(launched.last(), KitLinks::officialWebsite());
-}
-
-void TestKitDialogs::bindingDialogConfirmCallsThenCloses() {
-    int dialogsWhenCalled = -1;
-    Indicators::instance()->showBindingDialog("m@example.org", "0xabc",
-                                              [&] { dialogsWhenCalled = host()->count(); });
-    QCOMPARE(topKind(), std::optional(DialogKind::Binding));
-    QCOMPARE(topProps().value("email").toString(), QStringLiteral("m@example.org"));
-    press("confirm");
-    QCOMPARE(dialogsWhenCalled, 1);
-    QCOMPARE(host()->count(), 0);
-    bool called = false;
-    Indicators::instance()->showBindingDialog("m", "w", [&] { called = true; });
-    press("close");
-    QVERIFY(!called);
-    QCOMPARE(host()->count(), 0);
 }
 
 void TestKitDialogs::fileDialogGivesTheChosenPathOrNothing_data() {

@@ -3,16 +3,16 @@
 #include "kit/CustomToast.h"
 #include "kit/DialogActionRunHelper.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
-#include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
-#include "kit/DialogIP5ErrorHelper.h"
 #include "kit/DialogKind.h"
 #include "kit/DialogSuccessfullyFailureHelper.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
-#include "kit/KitEnvironment.h"
 #include "kit/WindowPresence.h"
+#include "pages/binding/BindingAsk.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
+#include "services/DialogIP5ErrorHelper.h"
+#include "services/GlobalService.h"
 
 #include "ManualSleeps.h"
 #include "QmlTree.h"
@@ -33,9 +33,10 @@
 #include "startup/QmlPlugins.h"
 
 namespace {
-struct NodeEnvironment : KitEnvironment {
-    QString nodeId() const override { return QStringLiteral("0123456789abcdef"); }
-};
+// The device-status sheet's facts without asking the network for the public address.
+QCoro::Task<QString> noPublicIp() {
+    co_return QStringLiteral("Unknown");
+}
 
 QQuickItem *findNamed(QQuickItem *root, const QString &name) {
     if (!root)
@@ -81,7 +82,8 @@ private slots:
     void cleanup() {
         DialogHost::instance()->closeAll();
         DialogTipHelper::instance()->close();
-        KitEnvironment::install(nullptr);
+        DialogDeviceInfoHelper::setFacts({});
+        GlobalService::instance().upDatanodeId(QString());
         for (const QQmlError &error : std::as_const(errors))
             qWarning().noquote() << error.toString();
     }
@@ -121,18 +123,17 @@ void TestKitQml::overlayShowsEachDialog_data() {
                                   << "ActionRunSheet"
                                   << "startNodeContinue";
     QTest::newRow("device sheet") << Opener([] {
-        KitEnvironment::install(std::make_unique<NodeEnvironment>());
+        DialogDeviceInfoHelper::setFacts({{}, {}, &noPublicIp});
+        GlobalService::instance().upDatanodeId(QStringLiteral("0123456789abcdef"));
         DialogDeviceInfoHelper::instance()->showDeviceStatus(nullptr);
     }) << "DeviceStatusSheet"
                                   << "0123456789abcdef";
     QTest::newRow("confirm dialog") << Opener([] {
-        DialogConfirmTipHelper::instance()->confirmDialog(
-            "Restart?", [](int) {}, "Friendly Reminder");
+        DialogHost::instance()->openAsk(ConfirmAsk{"Friendly Reminder", "Restart?"});
     }) << "ConfirmTipDialog"
                                     << "Restart?";
     QTest::newRow("confirm image dialog") << Opener([] {
-        DialogConfirmTipHelper::instance()->confirmImageDialog(
-            "Sure?", [] {}, "Yes", "No", "Careful");
+        DialogHost::instance()->openAsk(ConfirmImageAsk{"Careful", "Sure?", "Yes", "No"});
     }) << "ConfirmImageDialog"
                                           << "Careful";
     QTest::newRow("message") << Opener([] { Indicators::instance()->showMessage("Oops", "https://x"); })
@@ -142,7 +143,7 @@ void TestKitQml::overlayShowsEachDialog_data() {
                              << "CustomLoadingDialog"
                              << "Modifying...";
     QTest::newRow("binding") << Opener([] {
-        Indicators::instance()->showBindingDialog("m@example.org", "0xabc", [] {});
+        DialogHost::instance()->openAsk(DialogKind::Hosted, BindingAsk{"m@example.org", "0xabc"}.props());
     }) << "BindingDialog"
                              << "m@example.org";
 }

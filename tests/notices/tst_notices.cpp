@@ -1,17 +1,18 @@
 // The network's messages to its members: when the banner dialog is fetched and shown, the bell's
 // rules with the lists stored per language, how records with missing or wrongly typed keys are
 // read, the expiry of history entries, and the click reports with the links that are refused.
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
 #include "http/FileStorageHelper.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
-#include "kit/KitEnvironment.h"
 #include "kit/UrlLauncher.h"
 #include "pages/home/notices/AdDialogHelper.h"
 #include "pages/home/notices/AdsController.h"
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/home/notices/NoticeListState.h"
 #include "pages/home/notices/NoticePictures.h"
+#include "services/GlobalService.h"
 #include "services/LocaleController.h"
 #include "store/PreferencesHelper.h"
 
@@ -26,13 +27,6 @@
 #include <QTest>
 
 namespace {
-
-// The kit's view of the app-wide state, with a node action that can be made to run.
-class TestEnvironment : public KitEnvironment {
-public:
-    bool waiting = false;
-    bool loadingWaiting() const override { return waiting; }
-};
 
 QJsonObject banner(int id, const char *lang, const QString &base) {
     return {{"id", id},
@@ -68,7 +62,6 @@ class TestNotices : public QObject {
 
     DevnetFixture _devnet;
     QTemporaryDir _prefsDir;
-    TestEnvironment *_env = nullptr;
     int _locale = 0; // 1: the interface is in Chinese
     QStringList _opened;
 
@@ -114,11 +107,7 @@ class TestNotices : public QObject {
 
     // The clicks the devnet counted for the id.
     int clickCount(int id) {
-        return _devnet.state()
-            .value("clicks")
-            .toObject()
-            .value(QString::number(id))
-            .toInt();
+        return _devnet.state().value("clicks").toObject().value(QString::number(id)).toInt();
     }
 
 private slots:
@@ -126,9 +115,6 @@ private slots:
         QVERIFY2(_devnet.start().isEmpty(), "devnet did not start");
         HTTPService::setApiUrl(_devnet.rest());
         HTTPService::setLocaleProvider([this] { return _locale; });
-        auto env = std::make_unique<TestEnvironment>();
-        _env = env.get();
-        KitEnvironment::install(std::move(env));
         UrlLauncher::setOpener([this](const QUrl &url) {
             _opened << url.toString();
             return true;
@@ -138,7 +124,7 @@ private slots:
     void init() {
         _locale = 0;
         HTTPService::setLocaleProvider([this] { return _locale; });
-        _env->waiting = false;
+        NodeState::instance().setActivity(NodeState::Idle);
         _opened.clear();
         setAds({});
         firstStart();
@@ -147,7 +133,6 @@ private slots:
     void cleanupTestCase() {
         newRun();
         UrlLauncher::setOpener({});
-        KitEnvironment::install(nullptr);
         HTTPService::setLocaleProvider(nullptr);
         PreferencesHelper::close();
         _devnet.stop();
@@ -169,18 +154,18 @@ private slots:
 
     // A start or stop of the node under way, or an open dialog: no fetch on that tick.
     void noFetchWhileBusy() {
-        _env->waiting = true;
+        NodeState::instance().setActivity(NodeState::Starting);
         runTask(AdDialogHelper::initAdsDialog());
         QVERIFY(ads()->banners().isEmpty());
         QVERIFY(!bannerDialogShown());
         QCOMPARE(AdDialogHelper::callCount(), 1);
 
-        _env->waiting = false;
+        NodeState::instance().setActivity(NodeState::Idle);
         runTask(AdDialogHelper::initAdsDialog()); // 2: no fetch by the count
         runTask(AdDialogHelper::initAdsDialog()); // 3: fetches, first run: the dialog
         QVERIFY(bannerDialogShown());
         QVERIFY(ads()->loadingBanner());
-        QVERIFY(KitEnvironment::current().loadingWaiting() == false);
+        QVERIFY(!NodeState::instance().busy());
         ads()->upDataBanners({});
         runTask(AdDialogHelper::initAdsDialog()); // 1 again, but the dialog is open
         QVERIFY(ads()->banners().isEmpty());

@@ -108,7 +108,7 @@ private slots:
         _bridge->setNodeState(&NodeState::instance());
         runTask(_bridge->loadDaemonConfig());
         _bridge->cfgs().setLocatorURL(_devnet.base() + QStringLiteral("/ap/hk-1"));
-        QCOMPARE(runTask(_bridge->writeDaemonCfgs()), 0);
+        QVERIFY(runTask(_bridge->writeDaemonCfgs()).ok());
         runTask(_bridge->loadDaemonConfig());
         // The run's bridge, the one the node's life service and the panes act on.
         ServiceRegistry::use<DaemonBridge>(_bridge.get());
@@ -150,7 +150,7 @@ void TstNodeLife::trayPressWhileAPaneAppliesAChange() {
     if (runningBefore)
         QVERIFY(runTask(_bridge->startDaemon()).verified);
     QCOMPARE(runsOnline(), runningBefore);
-    PageSettingStorageLogic pane;
+    PageSettingStorageLogic pane(nullptr);
     const qint64 wanted = _bridge->cfgs().storageGb() == 40 ? 41 : 40;
     pane.pageState()->setSizeText(QString::number(wanted));
 
@@ -182,7 +182,7 @@ void TstNodeLife::commandLineStopDuringAMigrationRestart() {
     writeFile(QDir(old).filePath(QStringLiteral("blocks/a")), QByteArray(4096, 'a'));
     QDir().mkpath(root.filePath(QStringLiteral("new")));
     _bridge->cfgs().setStoragePath(old);
-    QCOMPARE(runTask(_bridge->writeDaemonCfgs()), 0);
+    QVERIFY(runTask(_bridge->writeDaemonCfgs()).ok());
     runTask(_bridge->loadDaemonConfig());
     StorageMigration::setBridge(_bridge.get());
     const QString picked = root.filePath(QStringLiteral("new"));

@@ -10,6 +10,7 @@
 #include "kit/DialogHost.h"
 #include "kit/UrlLauncher.h"
 #include "services/AppInfoManager.h"
+#include "services/DialogUtils.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
 #include "services/UpdateAppWidgetState.h"
@@ -71,6 +72,8 @@ private slots:
     void compareVersions();
     void noCurrentVersionOffersNothing();
     void automaticDialogAtMostOnceARun();
+    void updateDialogOpensOnlyWhenAllowed_data();
+    void updateDialogOpensOnlyWhenAllowed();
     void trayCheck_data();
     void trayCheck();
     void failedCheckKeepsTheLastAnswer();
@@ -190,29 +193,63 @@ void TestAppUpdate::automaticDialogAtMostOnceARun() {
     manager().upDataVersion();
     QTRY_VERIFY(manager().hasNewVersion());
     QTRY_VERIFY(!manager().isAsking());
-    QCOMPARE(host->topmost(DialogKind::UpdateApp), 0);
+    QCOMPARE(host->topmostHosted(UpdateAppDialog::source), 0);
     QVERIFY(manager().autoPrompt());
 
     // Ticks that come close together ask once and open one dialog.
     NodeState::instance().setActivity(NodeState::Idle);
     manager().upDataVersion();
     manager().upDataVersion();
-    QTRY_VERIFY(host->topmost(DialogKind::UpdateApp) != 0);
+    QTRY_VERIFY(host->topmostHosted(UpdateAppDialog::source) != 0);
     QTRY_VERIFY(!manager().isAsking());
     QCOMPARE(host->count(), 1);
     QVERIFY(!manager().autoPrompt());
-    const QVariantMap props = host->props(host->topmost(DialogKind::UpdateApp));
+    const QVariantMap props = host->props(host->topmostHosted(UpdateAppDialog::source));
     QCOMPARE(props.value("fixedHeight").toInt(), 550);
     QCOMPARE(props.value("newVersion").toString(), QStringLiteral("1.3.0"));
     QCOMPARE(props.value("hasNewVersion").toBool(), true);
 
     // Closed, it does not come back: later ticks do not even ask.
-    host->act(host->topmost(DialogKind::UpdateApp), QStringLiteral("close"));
+    host->act(host->topmostHosted(UpdateAppDialog::source), QStringLiteral("close"));
     QCOMPARE(host->count(), 0);
     manager().upDataVersion();
     QVERIFY(!manager().isAsking());
     QTest::qWait(200);
     QCOMPARE(host->count(), 0);
+}
+
+void TestAppUpdate::updateDialogOpensOnlyWhenAllowed_data() {
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("newer, nothing in the way") << false << false << "1.2.0" << true;
+    QTest::newRow("start or stop under way") << true << false << "1.2.0" << false;
+    QTest::newRow("banner being built") << false << true << "1.2.0" << false;
+    QTest::newRow("not newer") << false << false << "0.1.0" << false;
+}
+
+void TestAppUpdate::updateDialogOpensOnlyWhenAllowed() {
+    QFETCH(bool, waiting);
+    QFETCH(bool, banner);
+    QFETCH(QString, offered);
+    QFETCH(bool, opens);
+    GlobalService::instance().upDataLoadingWaiting(waiting);
+    DialogUtils::setBannerLoading([banner] { return banner; });
+    bool called = false;
+    const bool opened = DialogUtils::instance()->openUpdateAppDialog(
+        {{"ver", offered}, {"url", "https://x/y.exe"}}, [&called] { called = true; });
+    DialogUtils::setBannerLoading({});
+    QCOMPARE(opened, opens);
+    // The offer is recorded whatever happens.
+    QCOMPARE(manager().newVersion(), offered);
+    QCOMPARE(manager().url(), QStringLiteral("https://x/y.exe"));
+    QCOMPARE(manager().cid(), QString());
+    QCOMPARE(called, opens);
+    DialogHost *host = DialogHost::instance();
+    QCOMPARE(host->topmostHosted(UpdateAppDialog::source) != 0, opens);
+    if (opens)
+        QCOMPARE(host->props(host->topmostHosted(UpdateAppDialog::source)).value("fixedHeight").toInt(), 550);
 }
 
 void TestAppUpdate::trayCheck_data() {
@@ -232,10 +269,10 @@ void TestAppUpdate::trayCheck() {
     manager().setRaiseWindow({});
     QCOMPARE(raised, offered ? 1 : 0);
     DialogHost *host = DialogHost::instance();
-    QCOMPARE(host->topmost(DialogKind::UpdateApp) != 0, offered);
+    QCOMPARE(host->topmostHosted(UpdateAppDialog::source) != 0, offered);
     if (offered) {
         // The on-demand form: a close icon, as high as its content.
-        const QVariantMap props = host->props(host->topmost(DialogKind::UpdateApp));
+        const QVariantMap props = host->props(host->topmostHosted(UpdateAppDialog::source));
         QCOMPARE(props.value("showClose").toBool(), true);
         QCOMPARE(props.value("fixedHeight").toInt(), 0);
     }
@@ -406,7 +443,7 @@ void TestAppUpdate::closingTheDialogStopsPolling() {
     DialogHost *host = DialogHost::instance();
     const int dialog = UpdateAppDialog::open(0);
     host->act(dialog, QStringLiteral("update"));
-    QTRY_VERIFY(host->topmost(DialogKind::DownloadProgress) != 0);
+    QTRY_VERIFY(host->topmostHosted(UpdateAppWidgetState::progressSource) != 0);
 
     // The update dialog goes (the window's end, another page): its polling and progress go too.
     host->close(dialog);

@@ -526,11 +526,14 @@ private slots:
             *asked = true;
             return pickFixed(QString());
         });
-        runTask(StorageMigration::instance().onChangePath(nullptr, _old));
+        // The change asks first and goes on with the answer.
+        QCoro::Task<> changing = StorageMigration::instance().onChangePath(nullptr, _old);
         const int sheet = DialogHost::instance()->topmost(DialogKind::ActionRun);
         QVERIFY(sheet != 0);
+        QVERIFY(!changing.isReady());
         DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
         QTRY_VERIFY_WITH_TIMEOUT(DialogHost::instance()->topmost(DialogKind::CommonError) != 0, 30000);
+        QTRY_VERIFY(changing.isReady());
         StorageMigration::setBridge(_bridge.get());
         ServiceRegistry::use<DaemonBridge>(_bridge.get());
         const QVariantMap error =
@@ -551,9 +554,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_bridge->nodeState().running(), 30000);
         const QString name = QStringLiteral("new & 'q' 中文");
         QDir().mkpath(pick(name));
-        runTask(StorageMigration::instance().onChangePath(nullptr, _old));
+        QCoro::Task<> changing = StorageMigration::instance().onChangePath(nullptr, _old);
         const int sheet = DialogHost::instance()->topmost(DialogKind::ActionRun);
         QVERIFY(sheet != 0);
+        QVERIFY(!changing.isReady());
         QCOMPARE(DialogHost::instance()->props(sheet).value("description").toString(),
                  QStringLiteral("Modifying the storage path requires stopping the node first"));
         DialogHost::instance()->act(sheet, QStringLiteral("confirm"));
@@ -593,6 +597,7 @@ private slots:
         QCOMPARE(done.value("title").toString(), QStringLiteral("Modified successfully"));
         QCOMPARE(done.value("content").toString(), QStringLiteral("Select storage pathData migration"));
         QCOMPARE(DialogHost::instance()->topmost(DialogKind::Message), 0);
+        QTRY_VERIFY(changing.isReady());
     }
 };
 

@@ -21,12 +21,13 @@
 #include "http/ClientAddresses.h"
 #include "kit/CustomToast.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogDeviceInfoHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "logs/LogEntry.h"
 #include "logs/LogManager.h"
+#include "pages/binding/BindingAsk.h"
 #include "pages/binding/StateBindingWidget.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/home/locators/DialogLatencySelectHelper.h"
 #include "pages/home/locators/LatencyDataProvider.h"
@@ -43,6 +44,7 @@
 #include "services/AppInfoManager.h"
 #include "services/GlobalService.h"
 #include "services/UpdateAppDialog.h"
+#include "services/UpdateAppWidgetState.h"
 #include "startup/AppStart.h"
 #include "startup/AppWiring.h"
 #include "startup/StateMyApp.h"
@@ -171,7 +173,7 @@ void dismissBannerDialog() {
     if (AdDialogHelper::dialogOpen())
         DialogHost::instance()->close(AdDialogHelper::dialogId());
     // The update dialog may have come first (when the banner check found nothing to show).
-    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
+    if (const int update = DialogHost::instance()->topmostHosted(UpdateAppDialog::source))
         DialogHost::instance()->close(update);
     waitMs(300);
 }
@@ -183,11 +185,11 @@ void dismissUpdatePrompt() {
     waitFor(
         [] {
             return !AppInfoManager::instance().autoPrompt() ||
-                   DialogHost::instance()->topmost(DialogKind::UpdateApp) != 0;
+                   DialogHost::instance()->topmostHosted(UpdateAppDialog::source) != 0;
         },
         40000);
     waitMs(300);
-    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
+    if (const int update = DialogHost::instance()->topmostHosted(UpdateAppDialog::source))
         DialogHost::instance()->close(update);
     waitMs(300);
 }
@@ -488,7 +490,10 @@ bool shootUpdateDialog(QQuickWindow *window, const QString &path) {
 // The download's progress dialog over the update dialog, part-way.
 bool shootUpdateProgress(QQuickWindow *window, const QString &path) {
     openUpdateDialog();
-    DialogHost::instance()->open(DialogKind::DownloadProgress, {{QStringLiteral("progress"), 0.37}}, {});
+    DialogHost::instance()->open(DialogKind::Hosted,
+                                 {{QStringLiteral("source"), UpdateAppWidgetState::progressSource},
+                                  {QStringLiteral("progress"), 0.37}},
+                                 {});
     waitMs(900);
     return saveAndCloseDialogs(window, path);
 }
@@ -564,12 +569,13 @@ bool shootLogs(QQuickWindow *window, const QString &path) {
 bool shootMigrationProgress(QQuickWindow *window, const QString &path) {
     // The automatic update dialog opens over the dashboard shortly after the start: it is let
     // open, then closed, and its fade is over before the picture.
-    waitFor([] { return DialogHost::instance()->topmost(DialogKind::UpdateApp) != 0; }, 8000);
+    waitFor([] { return DialogHost::instance()->topmostHosted(UpdateAppDialog::source) != 0; }, 8000);
     DialogHost::instance()->closeAll();
     waitMs(800);
     const int id = DialogHost::instance()->open(
-        DialogKind::MigrationProgress,
-        {{QStringLiteral("status"), 1},
+        DialogKind::Hosted,
+        {{QStringLiteral("source"), ProgressDialogWidget::source},
+         {QStringLiteral("status"), 1},
          {QStringLiteral("progress"), 0.42},
          {QStringLiteral("sizeGB"), QStringLiteral("12.34")},
          {QStringLiteral("oldPath"), QStringLiteral("/home/member/halvoStorage")},
@@ -695,7 +701,7 @@ bool shootMigrationDone(QQuickWindow *window, const QString &path) {
         return false;
     }
     // The automatic update dialog may have opened meanwhile: only the sheet is left.
-    if (const int update = DialogHost::instance()->topmost(DialogKind::UpdateApp))
+    if (const int update = DialogHost::instance()->topmostHosted(UpdateAppDialog::source))
         DialogHost::instance()->close(update);
     waitMs(600);
     return saveAndCloseDialogs(window, path);
@@ -783,10 +789,11 @@ bool connectFreshCode(QQuickWindow *window) {
         [host] {
             if (const int offer = host->topmost(DialogKind::ConfirmTip))
                 host->act(offer, QStringLiteral("confirm"));
-            return host->topmost(DialogKind::Binding) != 0 || host->topmost(DialogKind::CommonError) != 0;
+            return host->topmostHosted(BindingAsk::source) != 0 ||
+                   host->topmost(DialogKind::CommonError) != 0;
         },
         90000);
-    if (!shown || host->topmost(DialogKind::Binding) == 0) {
+    if (!shown || host->topmostHosted(BindingAsk::source) == 0) {
         say(QStringLiteral("the binding attempt did not reach its confirmation"));
         host->closeAll();
         return false;
@@ -805,7 +812,7 @@ bool shootBindingConfirm(QQuickWindow *window, const QString &path) {
         return false;
     const bool ok = save(window, path);
     // Closed: nothing is bound.
-    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::Binding),
+    DialogHost::instance()->act(DialogHost::instance()->topmostHosted(BindingAsk::source),
                                 QStringLiteral("close"));
     waitMs(300);
     return ok;
@@ -814,7 +821,7 @@ bool shootBindingConfirm(QQuickWindow *window, const QString &path) {
 bool shootBindingBound(QQuickWindow *window, const QString &path) {
     if (!connectFreshCode(window))
         return false;
-    DialogHost::instance()->act(DialogHost::instance()->topmost(DialogKind::Binding),
+    DialogHost::instance()->act(DialogHost::instance()->topmostHosted(BindingAsk::source),
                                 QStringLiteral("confirm"));
     if (!waitFor([window] { return findByName(window, QStringLiteral("BindingWidget")) != nullptr; },
                  30000)) {

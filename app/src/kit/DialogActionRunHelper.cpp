@@ -3,7 +3,6 @@
 #include "core/ServiceRegistry.h"
 
 #include "kit/DialogHost.h"
-#include "kit/JsCallback.h"
 #include "kit/KitSingleton.h"
 
 DialogActionRunHelper *DialogActionRunHelper::instance() {
@@ -18,17 +17,8 @@ bool DialogActionRunHelper::showBottomSheet(std::function<void()> onConfirm, std
                                             bool isRun) {
     if (!_guard.acquire())
         return false;
-    QString description;
-    if (errorDes)
-        description = *errorDes;
-    else
-        description = isRun ? tr("bindingErrorNode") : tr("stopErrorNode");
-    const QVariantMap props{
-        {QStringLiteral("title"), isRun ? tr("startNodeContinue") : tr("stopNodeContinue")},
-        {QStringLiteral("description"), description},
-    };
     DialogHost::instance()->open(
-        DialogKind::ActionRun, props,
+        DialogKind::ActionRun, props(errorDes, isRun),
         [onConfirm = std::move(onConfirm)](int id, const QString &action) {
             DialogHost::instance()->close(id);
             if (action == QLatin1String("confirm") && onConfirm)
@@ -38,9 +28,23 @@ bool DialogActionRunHelper::showBottomSheet(std::function<void()> onConfirm, std
     return true;
 }
 
-bool DialogActionRunHelper::showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun) {
-    std::optional<QString> description;
-    if (errorDes.isValid() && !errorDes.isNull())
-        description = errorDes.toString();
-    return showBottomSheet(JsCallback::wrap(onConfirm), description, isRun);
+QVariantMap DialogActionRunHelper::props(const std::optional<QString> &errorDes, bool isRun) const {
+    QString description;
+    if (errorDes)
+        description = *errorDes;
+    else
+        description = isRun ? tr("bindingErrorNode") : tr("stopErrorNode");
+    return {
+        {QStringLiteral("title"), isRun ? tr("startNodeContinue") : tr("stopNodeContinue")},
+        {QStringLiteral("description"), description},
+    };
+}
+
+QCoro::Task<DialogAnswer> DialogActionRunHelper::ask(QObject *owner, std::optional<QString> errorDes,
+                                                     bool isRun) {
+    if (!_guard.acquire())
+        return DialogHost::instance()->answer(owner, 0);
+    DialogHost *host = DialogHost::instance();
+    const int id = host->openAsk(DialogKind::ActionRun, props(errorDes, isRun), [this] { _guard.release(); });
+    return host->answer(owner, id);
 }

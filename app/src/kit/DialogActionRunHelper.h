@@ -1,8 +1,9 @@
 #pragma once
 
+#include "kit/DialogAsk.h"
 #include "kit/DialogGuard.h"
 
-#include <QJSValue>
+#include <QCoroTask>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -27,13 +28,16 @@ public:
     // the node must run (isRun) or stop. False when a sheet of this kind is already shown.
     bool showBottomSheet(std::function<void()> onConfirm, std::optional<QString> errorDes = std::nullopt,
                          bool isRun = true);
-    // From views: errorDes null or undefined means none.
-    Q_INVOKABLE bool showBottomSheet(const QJSValue &onConfirm, const QVariant &errorDes, bool isRun);
     bool isShowing() const { return _guard.isSet(); }
+
+    // The sheet as an ask (see DialogHost::ask): ends with "confirm", "cancel" or "close", or at
+    // once with a closed answer when a sheet of this kind is already shown.
+    QCoro::Task<DialogAnswer> ask(QObject *owner, std::optional<QString> errorDes, bool isRun);
 
 private:
     friend class ServiceRegistry; // makes the one instance of the run
     DialogActionRunHelper() = default;
+    QVariantMap props(const std::optional<QString> &errorDes, bool isRun) const;
 
     DialogGuard _guard;
 };

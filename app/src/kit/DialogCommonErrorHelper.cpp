@@ -4,8 +4,6 @@
 
 #include "kit/DialogHost.h"
 #include "kit/FaultGuide.h"
-#include "kit/JsCallback.h"
-#include "kit/KitEnvironment.h"
 #include "kit/KitSingleton.h"
 
 DialogCommonErrorHelper *DialogCommonErrorHelper::instance() {
@@ -19,7 +17,7 @@ DialogCommonErrorHelper *DialogCommonErrorHelper::create(QQmlEngine *, QJSEngine
 bool DialogCommonErrorHelper::showBottomSheet(const QVariantMap &map, std::function<void()> callback) {
     if (!_guard.acquire())
         return false;
-    _english = KitEnvironment::current().isEnglish();
+    _english = FaultGuide::english();
     _callback = std::move(callback);
     const QVariantMap props{
         {QStringLiteral("title"), map.value(QStringLiteral("error")).toString()},
@@ -35,10 +33,6 @@ bool DialogCommonErrorHelper::showBottomSheet(const QVariantMap &map, std::funct
             _guard.release();
         });
     return true;
-}
-
-bool DialogCommonErrorHelper::showBottomSheet(const QVariantMap &map, const QJSValue &callback) {
-    return showBottomSheet(map, JsCallback::wrap(callback));
 }
 
 void DialogCommonErrorHelper::closeCommonErrorDialog() {

@@ -2,7 +2,6 @@
 
 #include "kit/DialogGuard.h"
 
-#include <QJSValue>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -25,7 +24,6 @@ public:
     // map: "error" (the title), "code", "msg". False when a sheet of this kind is already shown.
     // The callback is kept with the sheet but not called.
     bool showBottomSheet(const QVariantMap &map, std::function<void()> callback = {});
-    Q_INVOKABLE bool showBottomSheet(const QVariantMap &map, const QJSValue &callback);
     // Closes the open error sheet; nothing when none is shown.
     Q_INVOKABLE void closeCommonErrorDialog();
 

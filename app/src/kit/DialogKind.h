@@ -13,16 +13,11 @@ enum Kind {
     IP5Error,
     SuccessfullyFailure,
     ActionRun,
-    DeviceStatus,
     ConfirmTip,
     ConfirmImage,
     Message,
     Loading,
-    Binding,
     FloatingBar,
-    UpdateApp,
-    DownloadProgress,
-    MigrationProgress,
     // A view of a page above the kit: props "source" is its QML file's address; the view gets
     // `dialogId` and `props` like the kit's own.
     Hosted,

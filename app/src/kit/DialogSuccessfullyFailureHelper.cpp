@@ -3,7 +3,6 @@
 #include "core/ServiceRegistry.h"
 
 #include "kit/DialogHost.h"
-#include "kit/JsCallback.h"
 #include "kit/KitSingleton.h"
 
 DialogSuccessfullyFailureHelper *DialogSuccessfullyFailureHelper::instance() {
@@ -32,8 +31,4 @@ bool DialogSuccessfullyFailureHelper::showBottomSheet(const QVariantMap &map,
         },
         [this]() { _guard.release(); });
     return true;
-}
-
-bool DialogSuccessfullyFailureHelper::showBottomSheet(const QVariantMap &map, const QJSValue &callback) {
-    return showBottomSheet(map, JsCallback::wrap(callback));
 }

@@ -2,7 +2,6 @@
 
 #include "kit/DialogGuard.h"
 
-#include <QJSValue>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -24,7 +23,6 @@ public:
     // map: "title", "content", "btn" (the button's label). The button closes the sheet, then
     // calls the callback. False when a sheet of this kind is already shown.
     bool showBottomSheet(const QVariantMap &map, std::function<void()> callback = {});
-    Q_INVOKABLE bool showBottomSheet(const QVariantMap &map, const QJSValue &callback);
     bool isShowing() const { return _guard.isSet(); }
 
 private:

@@ -5,6 +5,18 @@
 
 namespace FaultGuide {
 
+namespace {
+bool inEnglish = true;
+} // namespace
+
+bool english() {
+    return inEnglish;
+}
+
+void setEnglish(bool english) {
+    inEnglish = english;
+}
+
 bool open(bool english) {
     return UrlLauncher::launch(KitLinks::faultGuide(english));
 }

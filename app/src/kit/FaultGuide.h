@@ -7,4 +7,9 @@ namespace FaultGuide {
 // launcher's tip tells the member).
 bool open(bool english);
 
+// The member's language as the guide opens it: English until the language controller says
+// otherwise (it tells the kit whenever the language changes).
+bool english();
+void setEnglish(bool english);
+
 } // namespace FaultGuide

@@ -3,7 +3,6 @@
 #include "core/ServiceRegistry.h"
 
 #include "kit/DialogHost.h"
-#include "kit/JsCallback.h"
 #include "kit/KitSingleton.h"
 
 Indicators *Indicators::instance() {
@@ -37,28 +36,4 @@ int Indicators::showWaiting(const QString &text) {
 
 void Indicators::closesWaiting() {
     DialogHost::instance()->close(_waitingId);
-}
-
-int Indicators::showBindingDialog(const QString &email, const QString &walletAddress,
-                                  std::function<void()> onConfirm) {
-    const QVariantMap props{
-        {QStringLiteral("checkInfo"), tr("checkInfo")},
-        {QStringLiteral("belongs"), tr("belongs")},
-        {QStringLiteral("emailLabel"), tr("email")},
-        {QStringLiteral("email"), email},
-        {QStringLiteral("walletLabel"), tr("walletAddress")},
-        {QStringLiteral("walletAddress"), walletAddress},
-        {QStringLiteral("confirmText"), tr("confirmBinding")},
-    };
-    return DialogHost::instance()->open(DialogKind::Binding, props,
-                                        [onConfirm = std::move(onConfirm)](int id, const QString &action) {
-                                            if (action == QLatin1String("confirm") && onConfirm)
-                                                onConfirm();
-                                            DialogHost::instance()->close(id);
-                                        });
-}
-
-int Indicators::showBindingDialog(const QString &email, const QString &walletAddress,
-                                  const QJSValue &onConfirm) {
-    return showBindingDialog(email, walletAddress, JsCallback::wrap(onConfirm));
 }

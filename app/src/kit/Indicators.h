@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJSValue>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -26,13 +25,6 @@ public:
     Q_INVOKABLE int showWaiting(const QString &text);
     // Closes the waiting indicator when it is still shown; nothing otherwise.
     Q_INVOKABLE void closesWaiting();
-    // The binding confirmation: e-mail and wallet address; "Confirm binding" calls the callback
-    // and closes the dialog, the close icon only closes it.
-    int showBindingDialog(const QString &email, const QString &walletAddress,
-                          std::function<void()> onConfirm);
-    Q_INVOKABLE int showBindingDialog(const QString &email, const QString &walletAddress,
-                                      const QJSValue &onConfirm);
-
     // Id of the last waiting indicator (kept after it closes).
     int waitingId() const { return _waitingId; }
 

@@ -18,8 +18,6 @@ Item {
             return successSheet
         case DialogKind.ActionRun:
             return actionRunSheet
-        case DialogKind.DeviceStatus:
-            return deviceStatusSheet
         case DialogKind.ConfirmTip:
             return confirmTipDialog
         case DialogKind.ConfirmImage:
@@ -28,16 +26,8 @@ Item {
             return messageDialog
         case DialogKind.Loading:
             return loadingDialog
-        case DialogKind.Binding:
-            return bindingDialog
         case DialogKind.FloatingBar:
             return floatingBar
-        case DialogKind.UpdateApp:
-            return updateAppDialog
-        case DialogKind.DownloadProgress:
-            return downloadProgressDialog
-        case DialogKind.MigrationProgress:
-            return migrationProgressDialog
         case DialogKind.Hosted:
             return hostedDialog
         }
@@ -74,15 +64,10 @@ Item {
     Component { id: errorSheet; ErrorSheet {} }
     Component { id: successSheet; SuccessfullyFailureSheet {} }
     Component { id: actionRunSheet; ActionRunSheet {} }
-    Component { id: deviceStatusSheet; DeviceStatusSheet {} }
     Component { id: confirmTipDialog; ConfirmTipDialog {} }
     Component { id: confirmImageDialog; ConfirmImageDialog {} }
     Component { id: messageDialog; MessageDialog {} }
     Component { id: loadingDialog; CustomLoadingDialog {} }
-    Component { id: bindingDialog; BindingDialog {} }
     Component { id: floatingBar; FloatingBar {} }
-    Component { id: updateAppDialog; UpdateAppDialog {} }
-    Component { id: downloadProgressDialog; DownloadProgressDialog {} }
-    Component { id: migrationProgressDialog; MigrationProgressDialog {} }
     Component { id: hostedDialog; HostedDialog {} }
 }

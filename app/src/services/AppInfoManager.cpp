@@ -4,8 +4,8 @@
 #include "core/ServiceRegistry.h"
 
 #include "http/HTTPService.h"
-#include "kit/DialogUtils.h"
 #include "kit/KitSingleton.h"
+#include "services/DialogUtils.h"
 #include "services/UpdateAppDialog.h"
 
 #include <QDebug>

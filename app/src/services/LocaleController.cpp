@@ -3,6 +3,7 @@
 #include "core/Detach.h"
 
 #include "core/ServiceRegistry.h"
+#include "kit/FaultGuide.h"
 
 #include "services/LangTranslations.h"
 #include "services/MemoryLocaleStore.h"
@@ -66,6 +67,7 @@ QCoro::Task<> LocaleController::changeLocale(QString languageCode, QString count
     if (_languageCode != languageCode || _countryCode != countryCode) {
         _languageCode = languageCode;
         _countryCode = countryCode;
+        FaultGuide::setEnglish(locale() == 0);
         emit localeChanged();
     }
     std::shared_ptr<LocaleStore> store = _store;
@@ -104,6 +106,7 @@ void LocaleController::attachEngine(QQmlEngine *engine) {
 }
 
 void LocaleController::_applyToApplication() {
+    FaultGuide::setEnglish(locale() == 0);
     if (_translations)
         _translations->setLocale(_languageCode, _countryCode);
     if (_engine)

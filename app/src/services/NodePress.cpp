@@ -4,7 +4,7 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/ErrorCode.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogIP5ErrorHelper.h"
+#include "services/DialogIP5ErrorHelper.h"
 #include "services/DesktopSettings.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "services/PageBaseLogic.h"
 
 #include "bridge/DaemonBridge.h"
-#include "kit/DialogConfirmTipHelper.h"
+#include "core/Detach.h"
 #include "kit/DialogHost.h"
 #include "kit/Indicators.h"
 #include "platform/NativeTool.h"
@@ -23,6 +23,13 @@ void restartProgram() {
         return;
     }
     NativeTool::restartApplication();
+}
+
+// The restart offer has one button: the program restarts once it is pressed.
+QCoro::Task<> restartWhenConfirmed(int dialogId) {
+    const DialogAnswer answer = co_await DialogHost::instance()->answer(nullptr, dialogId);
+    if (answer.confirmed())
+        restartProgram();
 }
 
 // Reloads the configuration in the background; a failure is only printed.
@@ -105,16 +112,9 @@ QCoro::Task<NodeOutcome> PageBaseLogic::applyAndRestart(QPointer<QObject> contex
 int PageBaseLogic::onCloseAndStart(QPointer<QObject> context) {
     Q_UNUSED(context);
     // No cancel button: the only way out restarts the program. Kit dialogs are modal and are
-    // never closed by a tap outside them. The dialog opens at once; its id arrives through the
-    // builder callback before the call returns.
-    int dialogId = 0;
-    DialogConfirmTipHelper::DialogFn onConfirm = [](int openId) {
-        DialogHost::instance()->close(openId);
-        restartProgram();
-    };
-    DialogConfirmTipHelper::DialogFn onBuilder = [&dialogId](int openId) { dialogId = openId; };
-    DialogConfirmTipHelper::instance()->confirmDialog(tr("restartFailed"), std::move(onConfirm),
-                                                      tr("friendlyReminder"), std::move(onBuilder),
-                                                      tr("confirmContinue"), false);
+    // never closed by a tap outside them.
+    const int dialogId = DialogHost::instance()->openAsk(
+        ConfirmAsk{tr("friendlyReminder"), tr("restartFailed"), tr("confirmContinue"), {}, false});
+    detach(restartWhenConfirmed(dialogId), nullptr, QStringLiteral("restart offer"));
     return dialogId;
 }

@@ -8,13 +8,23 @@
 
 namespace UpdateAppDialog {
 
+namespace {
+
+QVariantMap props(int height) {
+    QVariantMap map = UpdateAppWidgetState::viewProps(true, height);
+    map.insert(QStringLiteral("source"), source);
+    return map;
+}
+
+} // namespace
+
 int open(int height) {
     AppInfoManager &manager = AppInfoManager::instance();
     auto *state = new UpdateAppWidgetState(&manager);
     const QPointer<UpdateAppWidgetState> guard(state);
     DialogHost *host = DialogHost::instance();
     const int id = host->open(
-        DialogKind::UpdateApp, UpdateAppWidgetState::viewProps(true, height),
+        DialogKind::Hosted, props(height),
         [guard, host](int dialogId, const QString &action) {
             if (action == QLatin1String("close"))
                 host->close(dialogId);
@@ -31,7 +41,7 @@ int open(int height) {
     // The view follows what the manager learns while it is open.
     QObject::connect(&manager, &AppInfoManager::changed, state, [id, height, host] {
         if (host->isOpen(id))
-            host->update(id, UpdateAppWidgetState::viewProps(true, height));
+            host->update(id, props(height));
     });
     state->setShownCheck([id, host] { return host->isOpen(id); });
     return id;

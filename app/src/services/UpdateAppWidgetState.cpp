@@ -191,7 +191,8 @@ void UpdateAppWidgetState::openProgressDialog() {
         return;
     const QPointer<UpdateAppWidgetState> self(this);
     _progressDialog = DialogHost::instance()->open(
-        DialogKind::DownloadProgress, {{QStringLiteral("progress"), _progress}},
+        DialogKind::Hosted,
+        {{QStringLiteral("source"), progressSource}, {QStringLiteral("progress"), _progress}},
         [self](int, const QString &action) {
             if (self && action == QLatin1String("cancel"))
                 self->cancel();

@@ -36,6 +36,9 @@ public:
     static double progressOf(const DownloadProgress &reply);
     // The most polls a download that keeps failing gets before the browser takes over.
     static constexpr int fallbackPoll = 10;
+    // The download's progress dialog, hosted by the dialog overlay.
+    static inline const QString progressSource =
+        QStringLiteral("qrc:/qt/qml/Halvo/Services/DownloadProgressDialog.qml");
 
     double progress() const { return _progress; }
     bool polling() const { return _progressTimer.isActive(); }

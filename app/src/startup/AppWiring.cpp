@@ -8,23 +8,17 @@
 #include "bridge/DaemonBridge.h"
 #include "bridge/MinerBridge.h"
 #include "bridge/NodeState.h"
-#include "http/DeviceInfoUtilIp.h"
-#include "kit/DialogUtils.h"
-#include "kit/KitEnvironment.h"
 #include "logs/FileUtils.h"
 #include "logs/LogManager.h"
 #include "pages/home/HomeHousekeeping.h"
 #include "pages/home/locators/LatencyDataProvider.h"
 #include "pages/home/notices/AdDialogHelper.h"
 #include "pages/home/notices/AdsController.h"
-#include "platform/ConnectivityUtils.h"
-#include "platform/DeviceInfoUtil.h"
 #include "platform/FolderMoveUtils.h"
 #include "platform/PlatformLog.h"
 #include "services/AppInfoManager.h"
+#include "services/DialogUtils.h"
 #include "services/GlobalService.h"
-#include "services/LocaleController.h"
-#include "services/UpdateAppDialog.h"
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
@@ -69,25 +63,6 @@ QCoro::Task<> storePreferenceText(QString key, QString value) {
     }
 }
 
-// What the dialog kit reads from the app-wide state and the language controller.
-class AppKitEnvironment : public KitEnvironment {
-public:
-    bool loadingWaiting() const override { return NodeState::instance().busy(); }
-    QString nodeId() const override { return GlobalService::instance().nodeId(); }
-    void upDataIpError(const QString &text) override { NodeState::instance().setLastError(text); }
-    bool isEnglish() const override {
-        return !LocaleController::isInstalled() || LocaleController::instance()->locale() == 0;
-    }
-    QCoro::Task<QString> userIP() override { return DeviceInfoUtilIp::getUserIP(); }
-    QCoro::Task<QVariantMap> deviceInfo() override { return DeviceInfoUtil::getDeviceInfo(); }
-    QCoro::Task<QString> connectionType() override { return ConnectivityUtils::getConnectionType(); }
-    void setNewVer(const QString &ver, const QString &url, const QString &cid) override {
-        AppInfoManager::instance().setNewVer(ver, url, cid);
-    }
-    bool hasNewVersion() const override { return AppInfoManager::instance().hasNewVersion(); }
-    bool bannerLoading() const override { return AdsController::instance()->loadingBanner(); }
-};
-
 void takeVersion(const QString &version) {
     AppInfoManager::instance().setCurrentVersion(version);
 }
@@ -104,7 +79,7 @@ namespace AppWiring {
 
 void install() {
     BridgeMgr::dBridge().setNodeState(&NodeState::instance());
-    KitEnvironment::install(std::make_unique<AppKitEnvironment>());
+    DialogUtils::setBannerLoading([] { return AdsController::instance()->loadingBanner(); });
     BridgeMgr::setLogManagerStep(&startLogManager);
     BridgeMgr::setMinerBridgeStep(&startMinerBridge);
     BridgeMgr::setVersionStep(&takeVersion);
@@ -129,12 +104,6 @@ void install() {
                                       if (!AdsController::instance()->loadingBanner())
                                           AppInfoManager::instance().offerWaitingDialog();
                                   });
-    static QPointer<DialogUtils> wired;
-    if (wired != DialogUtils::instance()) {
-        wired = DialogUtils::instance();
-        QObject::connect(wired, &DialogUtils::updateDialogRequested, wired,
-                         [](int height) { UpdateAppDialog::open(height); });
-    }
     PlatformLog::setWriter([](const QString &line) { FileUtils::instance().writeToLogFile(line); });
     FolderMoveUtils::setStatusStore({&preferenceText, [](const QString &key, const QString &value) {
                                          detach(storePreferenceText(key, value), nullptr,

@@ -2,7 +2,9 @@
 
 #include "bridge/BridgeMgr.h"
 #include "bridge/DaemonBridge.h"
+#include "core/ServiceRegistry.h"
 #include "ffi/IsolateCallAgent.h"
+#include "kit/DialogHost.h"
 #include "services/NodeLife.h"
 #include "store/HiveUtils.h"
 
@@ -132,6 +134,9 @@ QCoro::Task<> ExitPath::stopNode() {
 }
 
 QCoro::Task<> ExitPath::run() {
+    // A question still open ends with a closed answer, so that no flow waits for ever on it.
+    if (DialogHost *host = ServiceRegistry::find<DialogHost>())
+        host->closeAll();
     qDebug() << "exit: stopping the node";
     if (BridgeMgr::dBridge().isActivated()) {
         stopNode();

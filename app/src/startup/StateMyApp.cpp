@@ -8,7 +8,6 @@
 #include "core/AssetPaths.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/WindowPresence.h"
 #include "platform/AutostartEntry.h"
@@ -290,16 +289,14 @@ void StateMyApp::explainNoTray() {
         return;
     _noTrayExplained = true;
     qDebug() << "window: no system tray; the window is minimised instead of hidden";
-    const QPointer<StateMyApp> guard(this);
-    detach(DialogConfirmTipHelper::instance()->confirmDialog(
-               tr("noTrayDes"),
-               [guard](int dialogId) {
-                   DialogHost::instance()->close(dialogId);
-                   if (guard)
-                       guard->exitApplication();
-               },
-               tr("noTrayTitle"), {}, tr("exit")),
-           this, QStringLiteral("no-tray notice"));
+    detach(offerExitWithoutTray(), this, QStringLiteral("no-tray notice"));
+}
+
+QCoro::Task<> StateMyApp::offerExitWithoutTray() {
+    const DialogAnswer answer = co_await DialogHost::instance()->ask(
+        this, ConfirmAsk{tr("noTrayTitle"), tr("noTrayDes"), tr("exit")});
+    if (answer.confirmed())
+        exitApplication();
 }
 
 QString StateMyApp::windowState() const {

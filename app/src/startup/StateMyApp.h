@@ -80,6 +80,8 @@ private:
     void _updatePresence();
     void onWindowClose();
     void explainNoTray();
+    // The notice of explainNoTray; its button ends the program.
+    QCoro::Task<> offerExitWithoutTray();
     void didChangeAppLifecycleState(Qt::ApplicationState state);
     void runLaunchAfterCommand();
     void onTrayNodeAction();

@@ -6,10 +6,10 @@
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "kit/DialogCommonErrorHelper.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/Indicators.h"
+#include "pages/binding/BindingAsk.h"
 #include "pages/binding/StateBindingWidget.h"
 #include "services/BindingCode.h"
 #include "services/GlobalService.h"
@@ -17,22 +17,10 @@
 #include "services/NodeLife.h"
 #include "store/PreferencesHelper.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 
 #include <exception>
 #include <memory>
-
-namespace {
-
-// Waits until the dialog is gone, however it goes.
-QCoro::Task<> closedDialog(int id) {
-    DialogHost *host = DialogHost::instance();
-    while (host->isOpen(id))
-        co_await qCoro(host, &DialogHost::closed);
-}
-
-} // namespace
 
 QCoro::Task<> UnBindingWidgetLogic::bindAccount(QPointer<StateBindingWidget> state, QString text) {
     try {
@@ -60,15 +48,9 @@ QCoro::Task<> UnBindingWidgetLogic::runAttempt(QString text) {
 }
 
 QCoro::Task<bool> UnBindingWidgetLogic::startFirst() {
-    auto confirmed = std::make_shared<bool>(false);
-    DialogConfirmTipHelper::DialogFn onConfirm = [confirmed](int id) {
-        *confirmed = true;
-        DialogHost::instance()->close(id);
-    };
-    const int dialog = co_await DialogConfirmTipHelper::instance()->confirmDialog(
-        tr("bindingErrorNode"), onConfirm, tr("startNodeContinue"), {}, tr("confirmBtn"), true);
-    co_await closedDialog(dialog);
-    if (!*confirmed)
+    const DialogAnswer answer = co_await DialogHost::instance()->ask(
+        nullptr, ConfirmAsk{tr("startNodeContinue"), tr("bindingErrorNode"), tr("confirmBtn")});
+    if (!answer.confirmed())
         co_return false;
 
     DaemonBridge *bridge = ServiceRegistry::find<DaemonBridge>();
@@ -100,11 +82,9 @@ void UnBindingWidgetLogic::_setHandleExceptionMsg(const DaemonRunResult &result)
 QCoro::Task<> UnBindingWidgetLogic::onBindAccount(QString text) {
     // The member confirms in the binding dialog; closing it ends the attempt.
     NodeBinding::Confirm confirm = [](QString account, QString wallet) -> QCoro::Task<bool> {
-        auto confirmed = std::make_shared<bool>(false);
-        std::function<void()> onConfirm = [confirmed] { *confirmed = true; };
-        const int dialog = Indicators::instance()->showBindingDialog(account, wallet, onConfirm);
-        co_await closedDialog(dialog);
-        co_return *confirmed;
+        const DialogAnswer answer = co_await DialogHost::instance()->ask(nullptr, DialogKind::Hosted,
+                                                                         BindingAsk{account, wallet}.props());
+        co_return answer.confirmed();
     };
     const NodeBinding::Outcome outcome = co_await NodeBinding::bind(text, confirm);
     switch (outcome.step) {

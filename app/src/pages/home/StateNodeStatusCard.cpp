@@ -7,7 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
-#include "kit/DialogDeviceInfoHelper.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
 #include "services/GlobalService.h"
 #include "services/NodePress.h"
 

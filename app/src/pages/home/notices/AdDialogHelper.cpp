@@ -1,11 +1,12 @@
 #include "pages/home/notices/AdDialogHelper.h"
 
+#include "bridge/NodeState.h"
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "http/HTTPService.h"
 #include "kit/DialogHost.h"
-#include "kit/KitEnvironment.h"
 #include "pages/home/notices/AdsController.h"
+#include "services/GlobalService.h"
 #include "store/PreferencesHelper.h"
 
 #include <QDebug>
@@ -44,7 +45,7 @@ QCoro::Task<> AdDialogHelper::initAdsDialog() {
         co_return;
     if (_callCount % 3 == 0)
         _callCount = 0;
-    if (KitEnvironment::current().loadingWaiting() || _dialogOpen)
+    if (NodeState::instance().busy() || _dialogOpen)
         co_return;
 
     // From the fetch until the dialog is decided (or, when it opens, closed) the banners count as

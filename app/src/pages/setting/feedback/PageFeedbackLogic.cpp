@@ -8,7 +8,6 @@
 #include "http/ClientAddresses.h"
 #include "http/HTTPService.h"
 #include "kit/BaseViewTool.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 #include "kit/FileDialogPick.h"
@@ -554,11 +553,9 @@ QCoro::Task<> PageFeedbackLogic::onSubmit(QPointer<QObject> context) {
         detach(getBugsList(), this, QStringLiteral("feedback history"));
         // Emptied only now that the server has the report.
         clearForm();
-        detach(DialogConfirmTipHelper::instance()->confirmDialog(
-                   tr("feedbackSuccessfulNotice"),
-                   [](int dialogId) { DialogHost::instance()->close(dialogId); }, tr("feedbackSuccessful"),
-                   {}, tr("back"), false),
-               nullptr, QStringLiteral("feedback success dialog"));
+        // Its one button only closes it.
+        DialogHost::instance()->openAsk(
+            ConfirmAsk{tr("feedbackSuccessful"), tr("feedbackSuccessfulNotice"), tr("back"), {}, false});
         emit reportAccepted();
         co_return;
     }

@@ -5,7 +5,7 @@
 #include "core/Detach.h"
 #include "core/ServiceRegistry.h"
 #include "kit/BaseViewTool.h"
-#include "kit/DialogConfirmTipHelper.h"
+#include "kit/DialogHost.h"
 #include "kit/DialogTipHelper.h"
 
 #include <QDebug>
@@ -218,19 +218,17 @@ void PageSettingWifiLogic::onSubMit(QObject *context) {
     }
     DialogTipHelper::instance()->close();
 
-    QPointer<QObject> page(context);
-    QPointer<PageSettingWifiLogic> self(this);
-    detach(DialogConfirmTipHelper::instance()->confirmImageDialog(
-               tr("restartingTIP1"),
-               [self, page, values] {
-                   if (self)
-                       detach(self->onChangeNetWifiValue(page, values[0], values[1], values[2], values[3]),
-                              self, QStringLiteral("network: save"));
-               },
-               tr("confirmContinue"), tr("cancelBtn"), tr("friendlyReminder"), true),
-           this, QStringLiteral("network: confirmation"));
+    detach(confirmThenSave(QPointer<QObject>(context), values), this, QStringLiteral("network: save"));
     // The confirmation opens at once.
     _resetSubmittingState();
+}
+
+QCoro::Task<> PageSettingWifiLogic::confirmThenSave(QPointer<QObject> context, std::array<qint64, 4> values) {
+    const DialogAnswer answer = co_await DialogHost::instance()->ask(
+        this, ConfirmImageAsk{tr("friendlyReminder"), tr("restartingTIP1"), tr("confirmContinue"),
+                              tr("cancelBtn")});
+    if (answer.confirmed())
+        co_await onChangeNetWifiValue(context, values[0], values[1], values[2], values[3]);
 }
 
 QCoro::Task<> PageSettingWifiLogic::onChangeNetWifiValue(QPointer<QObject> context, qint64 up, qint64 down,

@@ -51,6 +51,9 @@ public:
 
     // Sets the four values, writes the configuration and restarts the node; the success sheet
     // follows once it runs and is online again.
+    // Asks the member to confirm the restart, then saves the four values (up, down, up volume,
+    // down volume).
+    QCoro::Task<> confirmThenSave(QPointer<QObject> context, std::array<qint64, 4> values);
     QCoro::Task<> onChangeNetWifiValue(QPointer<QObject> context, qint64 up, qint64 down, qint64 upVolume,
                                        qint64 downVolume);
     // Sets and writes the four limits: the change of onChangeNetWifiValue's action on the node.

@@ -490,13 +490,13 @@ void PageSettingStorageLogic::openHistory(bool show) {
 }
 
 void PageSettingStorageLogic::_startAction(QString description, bool isRun, NextStep then) {
-    QPointer<PageSettingStorageLogic> self(this);
-    DialogActionRunHelper::instance()->showBottomSheet(
-        [self, isRun, then = std::move(then)]() {
-            if (self)
-                detach(self->_runAction(isRun, then), self, QStringLiteral("node action"));
-        },
-        description, isRun);
+    detach(_confirmAction(description, isRun, std::move(then)), this, QStringLiteral("node action"));
+}
+
+QCoro::Task<> PageSettingStorageLogic::_confirmAction(QString description, bool isRun, NextStep then) {
+    const DialogAnswer answer = co_await DialogActionRunHelper::instance()->ask(this, description, isRun);
+    if (answer.confirmed())
+        co_await _runAction(isRun, then);
 }
 
 QCoro::Task<> PageSettingStorageLogic::_runAction(bool isRun, NextStep then) {

@@ -95,6 +95,7 @@ public:
     // The node-action sheet: on Confirm starts (isRun) or stops the node, then runs `then`
     // while the pane is shown.
     void _startAction(QString description, bool isRun, NextStep then);
+    QCoro::Task<> _confirmAction(QString description, bool isRun, NextStep then);
     QCoro::Task<> _runAction(bool isRun, NextStep then);
     // The sheet's Confirm: behind the waiting indicator ("Loading..." or "Pause..."), starts or
     // stops the node through `bridge` and reads its flags; true when the node then runs (isRun)

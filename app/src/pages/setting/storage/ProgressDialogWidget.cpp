@@ -1,7 +1,6 @@
 #include "pages/setting/storage/ProgressDialogWidget.h"
 
 #include "core/Detach.h"
-#include "kit/DialogConfirmTipHelper.h"
 #include "kit/DialogHost.h"
 #include "platform/FolderMoveUtils.h"
 #include "platform/FolderWalk.h"
@@ -31,7 +30,7 @@ ProgressDialogWidget::~ProgressDialogWidget() {
 void ProgressDialogWidget::open() {
     QPointer<ProgressDialogWidget> self(this);
     _dialogId = DialogHost::instance()->open(
-        DialogKind::MigrationProgress, {},
+        DialogKind::Hosted, {{QStringLiteral("source"), source}},
         [self](int, const QString &action) {
             if (self)
                 self->act(action);
@@ -196,27 +195,7 @@ void ProgressDialogWidget::onKill() {
     if (_status == Copying) {
         if (_confirmId != 0)
             return;
-        QPointer<ProgressDialogWidget> self(this);
-        DialogConfirmTipHelper::DialogFn onConfirm = [self](int confirmId) {
-            DialogHost::instance()->close(confirmId);
-            if (!self)
-                return;
-            self->_confirmId = 0;
-            if (self->_status != Copying) // ended meanwhile: its end stands
-                return;
-            self->_timer.stop();
-            // Written before the stopped copy's end is handled, so the attempt ends as stopped.
-            FolderMoveUtils::setCopyFileStatus(QStringLiteral("cancel"));
-            self->close();
-            detach(NativeTool::stopCopy(), nullptr, QStringLiteral("stopCopy"));
-        };
-        DialogConfirmTipHelper::DialogFn onBuilder = [self](int confirmId) {
-            if (self)
-                self->_confirmId = confirmId;
-        };
-        detach(DialogConfirmTipHelper::instance()->confirmDialog(tr("killContent"), std::move(onConfirm),
-                                                                 tr("killTitle"), std::move(onBuilder)),
-               this, QStringLiteral("confirmDialog"));
+        detach(confirmKill(), this, QStringLiteral("stop confirmation"));
         return;
     }
     if (_status == Copied)
@@ -225,6 +204,20 @@ void ProgressDialogWidget::onKill() {
     _status = Closed;
     close();
     report(Closed);
+}
+
+QCoro::Task<> ProgressDialogWidget::confirmKill() {
+    // The id is kept so that a copy ending meanwhile closes the question.
+    _confirmId = DialogHost::instance()->openAsk(ConfirmAsk{tr("killTitle"), tr("killContent")});
+    const DialogAnswer answer = co_await DialogHost::instance()->answer(this, _confirmId);
+    _confirmId = 0;
+    if (!answer.confirmed() || _status != Copying) // ended meanwhile: its end stands
+        co_return;
+    _timer.stop();
+    // Written before the stopped copy's end is handled, so the attempt ends as stopped.
+    FolderMoveUtils::setCopyFileStatus(QStringLiteral("cancel"));
+    close();
+    detach(NativeTool::stopCopy(), nullptr, QStringLiteral("stopCopy"));
 }
 
 void ProgressDialogWidget::onCloseApp() {

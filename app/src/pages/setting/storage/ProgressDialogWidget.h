@@ -72,6 +72,9 @@ public:
     void onCloseApp();
 
     // Shortest pause between two walks of the target, and the share of time they may take.
+    // The dialog's view, hosted by the dialog overlay.
+    static inline const QString source =
+        QStringLiteral("qrc:/qt/qml/Halvo/Setting/storage/MigrationProgressDialog.qml");
     static constexpr int tickMs = 1000;
     static constexpr int walkBudgetDivisor = 50;
     static constexpr int maxSampleGapMs = 4000;
@@ -80,6 +83,8 @@ signals:
     void changed();
 
 private:
+    // Asks whether to stop the copy, and stops it when the member confirms.
+    QCoro::Task<> confirmKill();
     QCoro::Task<> getFindFileCountAndSize();
     QCoro::Task<> sample();
     void applySample(const MigrationMeasure::TargetWalk &measured);

@@ -112,14 +112,10 @@ QCoro::Task<> StorageMigration::onChangePath(QPointer<QObject> context, QString 
     _context = context;
     DaemonBridge *node = bridge();
     if (node != nullptr && (node->nodeState().running() || node->nodeState().online())) {
-        QPointer<StorageMigration> self(this);
-        DialogActionRunHelper::instance()->showBottomSheet(
-            [self, context, currentPath] {
-                if (self)
-                    detach(self->stopThenSelect(context, currentPath), self,
-                           QStringLiteral("stopThenSelect"));
-            },
-            tr("stoppingNodeFirst"), false);
+        const DialogAnswer answer =
+            co_await DialogActionRunHelper::instance()->ask(this, tr("stoppingNodeFirst"), false);
+        if (answer.confirmed())
+            co_await stopThenSelect(context, currentPath);
         co_return;
     }
     co_await selectAndMove(context, currentPath);

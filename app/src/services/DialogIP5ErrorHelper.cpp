@@ -1,11 +1,11 @@
-#include "kit/DialogIP5ErrorHelper.h"
+#include "services/DialogIP5ErrorHelper.h"
 
+#include "bridge/NodeState.h"
 #include "core/ServiceRegistry.h"
-
 #include "kit/DialogHost.h"
 #include "kit/FaultGuide.h"
-#include "kit/KitEnvironment.h"
 #include "kit/KitSingleton.h"
+#include "services/GlobalService.h"
 
 DialogIP5ErrorHelper *DialogIP5ErrorHelper::instance() {
     return &ServiceRegistry::instance<DialogIP5ErrorHelper>();
@@ -18,7 +18,7 @@ DialogIP5ErrorHelper *DialogIP5ErrorHelper::create(QQmlEngine *, QJSEngine *) {
 bool DialogIP5ErrorHelper::showBottomSheet() {
     if (!_guard.acquire())
         return false;
-    _english = KitEnvironment::current().isEnglish();
+    _english = FaultGuide::english();
     const QVariantMap props{
         {QStringLiteral("title"), tr("ipLimitError")},
         {QStringLiteral("codeText"), QStringLiteral("[1203]")},
@@ -34,7 +34,7 @@ bool DialogIP5ErrorHelper::showBottomSheet() {
         },
         [this]() {
             _guard.release();
-            KitEnvironment::current().upDataIpError(QString());
+            NodeState::instance().setLastError(QString());
         });
     return true;
 }

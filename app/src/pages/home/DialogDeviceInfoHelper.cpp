@@ -1,13 +1,14 @@
-#include "kit/DialogDeviceInfoHelper.h"
+#include "pages/home/DialogDeviceInfoHelper.h"
 
 #include "core/Detach.h"
-
 #include "core/ServiceRegistry.h"
-
+#include "http/DeviceInfoUtilIp.h"
 #include "kit/DialogHost.h"
 #include "kit/KitClock.h"
-#include "kit/KitEnvironment.h"
 #include "kit/KitSingleton.h"
+#include "platform/ConnectivityUtils.h"
+#include "platform/DeviceInfoUtil.h"
+#include "services/GlobalService.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -27,7 +28,28 @@ QCoro::Task<> showFloatingBar(QString text) {
     host->close(id);
 }
 
+DialogDeviceInfoHelper::Facts &facts() {
+    static DialogDeviceInfoHelper::Facts given;
+    return given;
+}
+
+QCoro::Task<QVariantMap> deviceInfo() {
+    return facts().deviceInfo ? facts().deviceInfo() : DeviceInfoUtil::getDeviceInfo();
+}
+
+QCoro::Task<QString> connectionType() {
+    return facts().connectionType ? facts().connectionType() : ConnectivityUtils::getConnectionType();
+}
+
+QCoro::Task<QString> userIP() {
+    return facts().userIP ? facts().userIP() : DeviceInfoUtilIp::getUserIP();
+}
+
 } // namespace
+
+void DialogDeviceInfoHelper::setFacts(Facts given) {
+    facts() = std::move(given);
+}
 
 DialogDeviceInfoHelper *DialogDeviceInfoHelper::instance() {
     return &ServiceRegistry::instance<DialogDeviceInfoHelper>();
@@ -55,13 +77,13 @@ QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<Q
     }
     const bool hadContext = !context.isNull();
     // The local facts come at once; the public IP follows into the open sheet.
-    const QVariantMap info = co_await KitEnvironment::current().deviceInfo();
-    const QString connection = co_await KitEnvironment::current().connectionType();
+    const QVariantMap info = co_await deviceInfo();
+    const QString connection = co_await connectionType();
     if (hadContext && context.isNull()) {
         _guard.release();
         co_return false;
     }
-    const QString nodeId = KitEnvironment::current().nodeId();
+    const QString nodeId = GlobalService::instance().nodeId();
     // The system's own full name where it gives one, else the release number.
     const QString system = info.contains(QStringLiteral("system"))
                                ? info.value(QStringLiteral("system")).toString()
@@ -82,13 +104,14 @@ QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<Q
         ipRow,
     };
     const QVariantMap props{
+        {QStringLiteral("source"), source},
         {QStringLiteral("title"), tr("device_status")},
         {QStringLiteral("rows"), rows},
         {QStringLiteral("showCopy"), !nodeId.isEmpty()},
         {QStringLiteral("note"), tr("device_info_des")},
     };
     _sheetId = DialogHost::instance()->open(
-        DialogKind::DeviceStatus, props,
+        DialogKind::Hosted, props,
         [this, nodeId](int id, const QString &action) { onAction(id, action, nodeId); },
         [this]() { _guard.release(); });
     const int lookup = ++_lookup;
@@ -99,7 +122,7 @@ QCoro::Task<bool> DialogDeviceInfoHelper::showDeviceStatusBottomSheet(QPointer<Q
 }
 
 QCoro::Task<> DialogDeviceInfoHelper::lookUpIp(int lookup) {
-    const QString ip = co_await KitEnvironment::current().userIP();
+    const QString ip = co_await userIP();
     settleIp(lookup, ip);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJSValue>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -10,8 +9,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-// Opening of the update dialog. The dialog itself belongs to the app update; this decides
-// whether it may open now and then asks for it through `updateDialogRequested`.
+// Opening of the update dialog: decides whether it may open now, then opens it.
 class DialogUtils : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,15 +18,17 @@ public:
     static DialogUtils *instance();
     static DialogUtils *create(QQmlEngine *, QJSEngine *);
 
+    // The update dialog's height in its dialog form.
+    static constexpr int dialogHeight = 550;
+
     // map: "ver", "url", optional "cid". Hands them to the update manager; unless a start or stop
     // is under way, the banner dialog is being built, or the version is not newer, calls the
-    // callback and asks for the update dialog. True when it asked.
+    // callback and opens the update dialog. True when it opened.
     bool openUpdateAppDialog(const QVariantMap &map, std::function<void()> callback = {});
-    Q_INVOKABLE bool openUpdateAppDialog(const QVariantMap &map, const QJSValue &callback);
 
-signals:
-    // The update dialog should open over the window, in its dialog form, `height` high.
-    void updateDialogRequested(int height);
+    // Tells whether the banner dialog is being built (the home page's banners); until it is set,
+    // no banner holds the update dialog back.
+    static void setBannerLoading(std::function<bool()> check);
 
 private:
     friend class ServiceRegistry; // makes the one instance of the run

@@ -5,14 +5,18 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QQmlEngine;
 class QJSEngine;
 
-// The device-status sheet: version, device, node id (with a copy icon), operating system,
-// network type and public IP address. One at a time. It opens with the local facts; the IP row
-// reads "Loading..." until the address arrives, or "Unknown" after ipLookupBoundMs.
+// The device-status sheet of the home page's card: version, device, node id (with a copy icon),
+// operating system, network type and public IP address. One at a time. It opens with the local
+// facts; the IP row reads "Loading..." until the address arrives, or "Unknown" after
+// ipLookupBoundMs.
 class DialogDeviceInfoHelper : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +32,18 @@ public:
     Q_INVOKABLE void showDeviceStatus(QObject *context);
 
     bool isShowing() const { return _guard.isSet(); }
+
+    // The sheet's view, hosted by the dialog overlay.
+    static inline const QString source = QStringLiteral("qrc:/qt/qml/Halvo/Home/DeviceStatusSheet.qml");
+
+    // Where the facts come from: the device, the network link and the public IP address (each
+    // empty one is the system's own). Tests hold a fact back to see the sheet wait for it.
+    struct Facts {
+        std::function<QCoro::Task<QVariantMap>()> deviceInfo;
+        std::function<QCoro::Task<QString>()> connectionType;
+        std::function<QCoro::Task<QString>()> userIP;
+    };
+    static void setFacts(Facts facts);
 
     // The longest the sheet waits for the public IP, all attempts together.
     static constexpr int ipLookupBoundMs = 20000;
