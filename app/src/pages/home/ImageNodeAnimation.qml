@@ -26,13 +26,13 @@ Item {
         visible: !(picture.online ? running.status === AnimatedImage.Ready : still.ready)
     }
 
-    AnimatedImage {
+    SteppedPicture {
         id: running
         objectName: "nodeAnimation"
         anchors.fill: parent
         visible: picture.online && status === AnimatedImage.Ready
         source: picture.online ? HomePictures.url("node_start.gif") : ""
-        playing: picture.online && picture.visible && WindowPresence.onScreen
+        animating: picture.online
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

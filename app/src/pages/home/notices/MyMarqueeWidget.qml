@@ -98,14 +98,13 @@ Item {
                 textFormat: Text.PlainText
                 x: lane.width // the marquee enters from the right
 
-                // Two whole pixels a step, 15 steps a second (30 px/s), as the scroll moves: a frame
-                // only when it moved.
-                Timer {
+                // On the window's animation clock, at 30 px/s on whole pixels: a frame only at
+                // the clock's ticks, shared with the window's other animations.
+                FrameTick {
                     objectName: "marqueeRun"
-                    interval: 67
-                    repeat: true
                     running: marquee.visible && strip.onScreen
-                    onTriggered: marquee.x = marquee.x <= -marquee.implicitWidth ? lane.width : marquee.x - 2
+                    onTriggered: marquee.x = lane.width - Math.floor(elapsed * 30 / 1000)
+                                 % Math.max(1, Math.ceil(lane.width + marquee.implicitWidth))
                 }
             }
         }
