@@ -14,8 +14,10 @@ Item {
                                   ? AdsController.notices[0] : null
     readonly property bool isText: notice !== null && notice.isText
     readonly property bool fitsLine: measure.implicitWidth <= 850
-    // On screen: shown, in a window that is shown (the tray's hide keeps items "visible").
+    // On screen: shown, in a window that is shown (the tray's hide keeps items "visible") and can
+    // be seen (not minimised, not taken off the screen by the window system).
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
+                                     && WindowPresence.onScreen
     readonly property int stripHeight: 110
 
     width: parent ? parent.width : 0
