@@ -23,18 +23,16 @@ Item {
         color: BaseStyleMixin.transparent
         border.width: 2
         border.color: picture.online ? BaseStyleMixin.accentLine : BaseStyleMixin.divider
-        visible: !(picture.online ? running.status === AnimatedImage.Ready : still.ready)
+        visible: !(picture.online ? running.status === SteppedPicture.Ready : still.ready)
     }
 
     SteppedPicture {
         id: running
         objectName: "nodeAnimation"
         anchors.fill: parent
-        visible: picture.online && status === AnimatedImage.Ready
+        visible: picture.online && status === SteppedPicture.Ready
         source: picture.online ? HomePictures.url("node_start.gif") : ""
         animating: picture.online
-        fillMode: Image.PreserveAspectFit
-        smooth: true
     }
 
     HomeImage {

@@ -40,7 +40,6 @@ Item {
                 width: 18
                 height: 18
                 source: KitFormat.assetUrl("assets/images/hot1-1-sill.gif")
-                fillMode: Image.PreserveAspectFit
             }
 
             Image {
