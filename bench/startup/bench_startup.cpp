@@ -11,6 +11,8 @@
 // Last, the CPU of the home page while its notice strip scrolls a text notice (no banner dialog
 // over it), and of the same client once its window is taken off the screen as the tray's hide
 // does, where nothing may animate.
+// The frames and repainted pixels behind these figures, per state and against a bare window
+// moving the notice line alone: bench_dashboard.
 //
 // Usage: bench_startup [--idle SECONDS (60)] [--runs N (5)] [--cpu SECONDS (10)]
 //                     [--visible SECONDS (60), per state of the visible window]
