@@ -10,8 +10,10 @@
 //
 // Frames, repainted pixels and ticks do not depend on how loaded the machine is (a starved
 // machine only draws fewer); CPU does, somewhat, and its ratio to the floor less so, as both
-// programs share the machine. The client is bench_client (the client with a driver on its
-// standard input): "start" presses Start, "frames" reads its counts.
+// programs share the machine. The node's engine runs inside the client, so a state with the
+// node online also counts the engine's own work (registration, stored data), which comes and goes. The client
+// is bench_client (the client with a driver on its standard input): "start" presses Start, "frames" reads its
+// counts.
 //
 // Usage: bench_dashboard [--seconds N (30), per state] [--settle N (4)]
 // Needs an X display; without one it runs itself again under xvfb-run.
