@@ -15,6 +15,7 @@
 #include "RunTask.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "startup/QmlPlugins.h"
 
@@ -238,12 +240,22 @@ private slots:
         QQuickItem *moving = QmlTree::find(root.get(), mover);
         QVERIFY(moving != nullptr);
         QTRY_VERIFY(moves(moving));
+        // Each end read just as the text steps, so that a late step on a busy machine does not
+        // count as a slow text.
         QElapsedTimer clock;
         clock.start();
-        const qreal before = position(moving);
+        auto justStepped = [moving, &clock] {
+            const qreal from = position(moving);
+            QDeadlineTimer deadline(5000);
+            while (qFuzzyCompare(1.0 + position(moving), 1.0 + from) && !deadline.hasExpired())
+                QTest::qWait(2);
+            return std::make_pair(position(moving), clock.elapsed());
+        };
+        const auto [from, start] = justStepped();
         QTest::qWait(2000);
-        const double speed = std::abs(position(moving) - before) / (double(clock.elapsed()) / 1000.0);
-        QVERIFY2(std::abs(speed - 30.0) < 6.0, qPrintable(QStringLiteral("%1 px/s").arg(speed)));
+        const auto [to, end] = justStepped();
+        const double speed = std::abs(to - from) / (double(end - start) / 1000.0);
+        QVERIFY2(std::abs(speed - 30.0) < 4.0, qPrintable(QStringLiteral("%1 px/s").arg(speed)));
     }
 
     // The dashboard's animations at once (the scrolling notice, the node picture online, the
