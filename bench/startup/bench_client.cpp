@@ -3,8 +3,13 @@
 // on (HALVO_STARTUP_MARKS=1) it prints the node's state as it changes: "mark node-online",
 // "mark node-reconnecting" (running, not online), "mark node-stopped", and "mark notice-shown"
 // once the dashboard's notice strip holds a text notice.
+//
+// A line "frames" answers "frames <n> <pixels> <ticks>": the frames the window drew, the pixels
+// the scene's software renderer repainted in them, and the ticks of the window's animation clock,
+// each since the previous "frames" (the first one starts the count).
 #include "ClientDriver.h"
 
+#include "kit/FrameTick.h"
 #include "pages/home/StateNodeStatusCard.h"
 #include "pages/home/notices/AdsController.h"
 #include "services/GlobalService.h"
@@ -12,8 +17,10 @@
 #include "startup/StateMyApp.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -21,6 +28,45 @@
 #include "startup/QmlPlugins.h"
 
 namespace {
+
+// The scene's software renderer names the region it repaints in each frame, on a debug line of
+// this category: "render QRegion(x,y wxh) …" or "render QRegion(size=n, bounds=(…) - [(x,y wxh),
+// …]) …". Those lines are counted here and dropped; every other message goes on as before.
+constexpr char kRenderCategory[] = "qt.scenegraph.softwarecontext.renderer";
+QtMessageHandler previousHandler = nullptr;
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+qint64 repainted = 0;
+
+qint64 regionPixels(const QString &message) {
+    static const QRegularExpression rect(QStringLiteral("(\\d+),(\\d+) (\\d+)x(\\d+)"));
+    const qsizetype list = message.indexOf(QLatin1Char('['));
+    const QString rects = list >= 0 ? message.mid(list) : message;
+    qint64 pixels = 0;
+    for (auto it = rect.globalMatch(rects); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pixels += m.captured(3).toLongLong() * m.captured(4).toLongLong();
+        if (list < 0)
+            break; // one rectangle, no list
+    }
+    return pixels;
+}
+
+void countRepaints(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (context.category != nullptr && qstrcmp(context.category, kRenderCategory) == 0) {
+        if (message.startsWith(QLatin1String("render ")))
+            repainted += regionPixels(message);
+        return;
+    }
+    if (previousHandler != nullptr)
+        previousHandler(type, context, message);
+}
+
+void enableRenderLines(QLoggingCategory *category) {
+    if (previousFilter != nullptr)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), kRenderCategory) == 0)
+        category->setEnabled(QtDebugMsg, true);
+}
 
 void markNotice() {
     const AdsController *ads = AdsController::instance();
@@ -41,7 +87,26 @@ int main(int argc, char *argv[]) {
         QObject::connect(AdsController::instance(), &AdsController::noticesChanged, &app, markNotice);
         QObject::connect(AdsController::instance(), &AdsController::showMarqueeChanged, &app, markNotice);
 
+        previousHandler = qInstallMessageHandler(countRepaints);
+        previousFilter = QLoggingCategory::installFilter(enableRenderLines);
+
         bench::readCommands(&app, [&root](const QByteArray &line) {
+            if (line == "frames") {
+                static qint64 frames = 0, lastTicks = FrameTick::ticks();
+                static QQuickWindow *counted = nullptr;
+                if (counted == nullptr && root.window() != nullptr) {
+                    counted = root.window();
+                    QObject::connect(counted, &QQuickWindow::frameSwapped, counted, [] { ++frames; });
+                }
+                const qint64 ticks = FrameTick::ticks();
+                std::fprintf(stderr, "frames %lld %lld %lld\n", static_cast<long long>(frames),
+                             static_cast<long long>(repainted), static_cast<long long>(ticks - lastTicks));
+                std::fflush(stderr);
+                frames = 0;
+                repainted = 0;
+                lastTicks = ticks;
+                return;
+            }
             if (line != "start")
                 return;
             QQuickWindow *window = root.window();

@@ -69,7 +69,7 @@ void TestE2eHome::startEarningThenStop() {
     QTRY_VERIFY(!QmlTree::find(scene(), QStringLiteral("CustomLoadingDialog")));
     QVERIFY(!QmlTree::find(scene(), QStringLiteral("ErrorSheet")));
     QCOMPARE(text("startButtonText"), QStringLiteral("Stop Earning"));
-    QVERIFY(QmlTree::find(scene(), QStringLiteral("nodeAnimation"))->property("playing").toBool());
+    QVERIFY(QmlTree::find(scene(), QStringLiteral("nodeAnimation"))->property("ticking").toBool());
 
     // The node registers, receives its id, and the dashboard shows it.
     QTRY_VERIFY_WITH_TIMEOUT(!GlobalService::instance().nodeId().isEmpty(), 30000);

@@ -23,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -100,6 +101,8 @@ private slots:
     void spinnersTurnOnlyWhileTheWindowIsSeen_data();
     void spinnersTurnOnlyWhileTheWindowIsSeen();
     void tooltipOpensAgainAndAgain();
+    void steppedPictureFollowsTheClockWhileSeen_data();
+    void steppedPictureFollowsTheClockWhileSeen();
 };
 
 void TestKitQml::overlayShowsEachDialog_data() {
@@ -300,6 +303,53 @@ void TestKitQml::textScrollMovesOnlyWhenTooWide() {
     QCOMPARE(findNamed(narrow, "scrollView")->property("contentX").toDouble(), 0.0);
     delete narrow;
     delete wide;
+    QVERIFY(errors.isEmpty());
+}
+
+// An animated picture steps through its frames at its own delay on the window's one animation
+// clock, fitted to its item with its proportions kept, and holds its frame while the window cannot
+// be seen, while it is hidden or while it is told not to animate; a still picture never ticks.
+void TestKitQml::steppedPictureFollowsTheClockWhileSeen_data() {
+    QTest::addColumn<QString>("asset");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("node picture, 80 ms") << QStringLiteral("assets/images/node_start.gif") << 80;
+    QTest::newRow("award badge, 90 ms") << QStringLiteral("assets/images/hot1-1-sill.gif") << 90;
+}
+
+void TestKitQml::steppedPictureFollowsTheClockWhileSeen() {
+    QFETCH(QString, asset);
+    QFETCH(int, delay);
+    QQuickItem *item = load("SteppedPicture { width: 230; height: 230; source: KitFormat.assetUrl('" +
+                            asset.toUtf8() + "') }");
+    QVERIFY(item);
+    QCOMPARE(item->property("status").toInt(), 1);
+    QCOMPARE(item->property("delay").toInt(), delay);
+    QVERIFY(item->property("frameCount").toInt() > 1);
+    QVERIFY(item->property("ticking").toBool());
+    QSet<int> seen;
+    QTRY_VERIFY((seen.insert(item->property("currentFrame").toInt()), seen.size() > 2));
+
+    auto holds = [item] {
+        const int frame = item->property("currentFrame").toInt();
+        QTest::qWait(300);
+        return !item->property("ticking").toBool() && item->property("currentFrame").toInt() == frame;
+    };
+    WindowPresence::instance()->setOnScreen(false);
+    QVERIFY(holds());
+    WindowPresence::instance()->setOnScreen(true);
+    QVERIFY(item->property("ticking").toBool());
+    item->setVisible(false);
+    QVERIFY(holds());
+    item->setVisible(true);
+    item->setProperty("animating", false);
+    QVERIFY(holds());
+    item->setProperty("animating", true);
+    QVERIFY(item->property("ticking").toBool());
+
+    item->setProperty("source", QUrl::fromLocalFile(QFINDTESTDATA("tst_kit_qml.cpp")));
+    QCOMPARE(item->property("status").toInt(), 3);
+    QVERIFY(!item->property("ticking").toBool());
+    delete item;
     QVERIFY(errors.isEmpty());
 }
 

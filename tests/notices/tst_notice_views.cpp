@@ -15,13 +15,20 @@
 #include "RunTask.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 #include "startup/QmlPlugins.h"
 
@@ -214,6 +221,75 @@ private slots:
             root->setVisible(true);
         }
         QTRY_VERIFY(moves(moving));
+    }
+
+    // The text keeps its 30 px/s however its frames fall: measured over two seconds of the
+    // clock on the wall, after it has started moving.
+    void textKeepsItsSpeed_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("mover");
+        QTest::newRow("marquee") << longText() << 800 << "noticeMarquee";
+        QTest::newRow("scroll") << kLineText << 360 << "scrollView";
+    }
+    void textKeepsItsSpeed() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, mover);
+        const auto root = strip({notice(21, true, text, "")}, width);
+        QQuickItem *moving = QmlTree::find(root.get(), mover);
+        QVERIFY(moving != nullptr);
+        QTRY_VERIFY(moves(moving));
+        // Each end read just as the text steps, so that a late step on a busy machine does not
+        // count as a slow text.
+        QElapsedTimer clock;
+        clock.start();
+        auto justStepped = [moving, &clock] {
+            const qreal from = position(moving);
+            QDeadlineTimer deadline(5000);
+            while (qFuzzyCompare(1.0 + position(moving), 1.0 + from) && !deadline.hasExpired())
+                QTest::qWait(2);
+            return std::make_pair(position(moving), clock.elapsed());
+        };
+        const auto [from, start] = justStepped();
+        QTest::qWait(2000);
+        const auto [to, end] = justStepped();
+        const double speed = std::abs(to - from) / (double(end - start) / 1000.0);
+        QVERIFY2(std::abs(speed - 30.0) < 4.0, qPrintable(QStringLiteral("%1 px/s").arg(speed)));
+    }
+
+    // The dashboard's animations at once (the scrolling notice, the node picture online, the
+    // award badge) move in the same frames: the window draws no more frames a second than the
+    // one animation clock ticks (12.5), not one frame per animation at each one's own pace.
+    void dashboardAnimationsShareTheirFrames() {
+        setAds({{"notices_en", QJsonArray{notice(21, true, kLineText, "")}}});
+        runTask(ads()->getNotice());
+        const auto root = load("Item { width: 360; height: 600\n"
+                               "  Column { width: parent.width\n"
+                               "    MyMarqueeWidget {}\n"
+                               "    ImageNodeAnimation { objectName: 'picture'; online: true }\n"
+                               "    NodeAward {} } }");
+        QVERIFY(root != nullptr);
+        QQuickItem *scroll = QmlTree::find(root.get(), "scrollView");
+        QVERIFY(scroll != nullptr);
+        QTRY_VERIFY(moves(scroll));
+        for (const char *name : {"nodeAnimation", "awardBadge"}) {
+            QQuickItem *picture = QmlTree::find(root.get(), name);
+            QVERIFY2(picture != nullptr, name);
+            QTRY_VERIFY2(picture->property("frameCount").toInt() > 1, name);
+            // Each moves through its frames.
+            QSet<int> seen;
+            QTRY_VERIFY2((seen.insert(picture->property("currentFrame").toInt()), seen.size() > 2), name);
+        }
+
+        QSignalSpy frames(_fixture.view.get(), &QQuickWindow::frameSwapped);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(2500);
+        const double perSecond = frames.size() / (double(clock.elapsed()) / 1000.0);
+        QVERIFY2(perSecond <= 1000.0 / 80 + 1.5,
+                 qPrintable(QStringLiteral("%1 frames a second").arg(perSecond)));
+        QVERIFY(perSecond > 0);
     }
 
     // The bell in the latency row: the lit mark follows the controller; a press marks the

@@ -10,8 +10,6 @@ Item {
     property real velocity: 30
     property color color: BaseStyleMixin.black
     property real fontSize: BaseStyleMixin.fontBody
-    // Pixels per step of the scroll.
-    readonly property int step: 2
 
     implicitHeight: label.implicitHeight
     clip: true
@@ -49,31 +47,39 @@ Item {
         }
     }
 
-    // One run of the scroll, two whole pixels per step (15 steps a second at 30 px/s): the text
-    // lands on whole pixels anyway, and a frame is drawn only when it moved, not at every frame
-    // of the display; each frame costs the window a repaint, so the text moves in steps the eye
-    // still reads as a glide rather than at the display's rate.
-    Timer {
+    // One run of the scroll on the window's animation clock (FrameTick): at each tick the text
+    // stands where `velocity` has brought it, on a whole pixel, so a frame is drawn only at the
+    // clock's ticks, together with the window's other animations, and the speed is the same
+    // however the ticks fall.
+    FrameTick {
         id: run
+        objectName: "scrollTick"
 
         property real to: 0
         property int duration: 0 // of the whole run, in ms
         property bool paused: false
         signal finished()
 
+        function start() {
+            restart()
+            running = true
+        }
+        function stop() {
+            running = false
+        }
         function pause() {
             paused = true
-            stop()
+            running = false
         }
         function resume() {
             paused = false
-            start()
+            running = true
         }
 
-        interval: Math.max(16, Math.round(1000 * scroller.step / Math.max(1, scroller.velocity)))
-        repeat: true
         onTriggered: {
-            flick.contentX = Math.min(to, flick.contentX + scroller.step)
+            if (!running)
+                return
+            flick.contentX = Math.min(to, Math.floor(elapsed * scroller.velocity / 1000))
             if (flick.contentX >= to) {
                 stop()
                 finished()

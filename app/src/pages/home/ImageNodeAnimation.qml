@@ -23,18 +23,16 @@ Item {
         color: BaseStyleMixin.transparent
         border.width: 2
         border.color: picture.online ? BaseStyleMixin.accentLine : BaseStyleMixin.divider
-        visible: !(picture.online ? running.status === AnimatedImage.Ready : still.ready)
+        visible: !(picture.online ? running.status === SteppedPicture.Ready : still.ready)
     }
 
-    AnimatedImage {
+    SteppedPicture {
         id: running
         objectName: "nodeAnimation"
         anchors.fill: parent
-        visible: picture.online && status === AnimatedImage.Ready
+        visible: picture.online && status === SteppedPicture.Ready
         source: picture.online ? HomePictures.url("node_start.gif") : ""
-        playing: picture.online && picture.visible && WindowPresence.onScreen
-        fillMode: Image.PreserveAspectFit
-        smooth: true
+        animating: picture.online
     }
 
     HomeImage {

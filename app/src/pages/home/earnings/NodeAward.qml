@@ -34,14 +34,12 @@ Item {
             anchors.centerIn: parent
             spacing: 6
 
-            AnimatedImage {
+            SteppedPicture {
                 objectName: "awardBadge"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 18
                 height: 18
                 source: KitFormat.assetUrl("assets/images/hot1-1-sill.gif")
-                playing: award.visible && WindowPresence.onScreen
-                fillMode: Image.PreserveAspectFit
             }
 
             Image {

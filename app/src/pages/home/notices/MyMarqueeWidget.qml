@@ -14,8 +14,10 @@ Item {
                                   ? AdsController.notices[0] : null
     readonly property bool isText: notice !== null && notice.isText
     readonly property bool fitsLine: measure.implicitWidth <= 850
-    // On screen: shown, in a window that is shown (the tray's hide keeps items "visible").
+    // On screen: shown, in a window that is shown (the tray's hide keeps items "visible") and can
+    // be seen (not minimised, not taken off the screen by the window system).
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
+                                     && WindowPresence.onScreen
     readonly property int stripHeight: 110
 
     width: parent ? parent.width : 0
@@ -98,14 +100,13 @@ Item {
                 textFormat: Text.PlainText
                 x: lane.width // the marquee enters from the right
 
-                // Two whole pixels a step, 15 steps a second (30 px/s), as the scroll moves: a frame
-                // only when it moved.
-                Timer {
+                // On the window's animation clock, at 30 px/s on whole pixels: a frame only at
+                // the clock's ticks, shared with the window's other animations.
+                FrameTick {
                     objectName: "marqueeRun"
-                    interval: 67
-                    repeat: true
                     running: marquee.visible && strip.onScreen
-                    onTriggered: marquee.x = marquee.x <= -marquee.implicitWidth ? lane.width : marquee.x - 2
+                    onTriggered: marquee.x = lane.width - Math.floor(elapsed * 30 / 1000)
+                                 % Math.max(1, Math.ceil(lane.width + marquee.implicitWidth))
                 }
             }
         }
