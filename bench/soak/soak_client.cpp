@@ -17,7 +17,7 @@
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "services/GlobalService.h"
-#include "services/NodeAction.h"
+#include "services/NodePress.h"
 #include "services/UpdateAppDialog.h"
 #include "startup/StateMyApp.h"
 
@@ -53,9 +53,9 @@ bool openRail(QQuickWindow *window, int index) {
     return state != nullptr && QMetaObject::invokeMethod(state, "onRailClick", Q_ARG(int, index));
 }
 
-QCoro::Task<> nodeAction(NodeAction::Kind kind) {
-    const bool verified = co_await NodeAction::run(kind);
-    say(kind == NodeAction::Start ? (verified ? "started" : "start-failed")
+QCoro::Task<> nodeAction(NodePress::Kind kind) {
+    const bool verified = (co_await NodePress::run(kind)).reached();
+    say(kind == NodePress::Start ? (verified ? "started" : "start-failed")
                                   : (verified ? "stopped" : "stop-failed"));
 }
 
@@ -142,9 +142,9 @@ int main(int argc, char *argv[]) {
 
         bench::readCommands(&app, [&root](const QByteArray &line) {
             if (line == "start") {
-                nodeAction(NodeAction::Start);
+                nodeAction(NodePress::Start);
             } else if (line == "stop") {
-                nodeAction(NodeAction::Stop);
+                nodeAction(NodePress::Stop);
             } else if (line == "tour") {
                 tour(QPointer<StateMyApp>(&root));
             } else if (line == "hide") {

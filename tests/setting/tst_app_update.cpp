@@ -234,7 +234,7 @@ void TestAppUpdate::updateDialogOpensOnlyWhenAllowed() {
     QFETCH(bool, banner);
     QFETCH(QString, offered);
     QFETCH(bool, opens);
-    GlobalService::instance().upDataLoadingWaiting(waiting);
+    NodeState::instance().setActivity(waiting ? NodeState::Starting : NodeState::Idle);
     DialogUtils::setBannerLoading([banner] { return banner; });
     bool called = false;
     const bool opened = DialogUtils::instance()->openUpdateAppDialog(
