@@ -3,7 +3,7 @@
 // For the benchmarks that drive the whole client from another process: the client started as
 // halvo_network starts it (same start-up, same window), and the commands its driver writes to
 // its standard input, a line each.
-#include "services/GlobalService.h"
+#include "bridge/NodeState.h"
 #include "startup/AppStart.h"
 #include "startup/StateMyApp.h"
 
@@ -20,10 +20,10 @@ namespace bench {
 // Calls `tell` with the node's state ("node-stopped", "node-online" or "node-reconnecting") each
 // time it changes.
 inline void watchNodeState(QObject *context, std::function<void(const QByteArray &)> tell) {
-    GlobalService &global = GlobalService::instance();
+    NodeState &node = NodeState::instance();
     auto last = std::make_shared<QByteArray>();
     auto check = [last, tell] {
-        const GlobalService &now = GlobalService::instance();
+        const NodeState &now = NodeState::instance();
         const QByteArray state = !now.running() ? "node-stopped"
                                  : now.online() ? "node-online"
                                                 : "node-reconnecting";
@@ -32,8 +32,8 @@ inline void watchNodeState(QObject *context, std::function<void(const QByteArray
             tell(state);
         }
     };
-    QObject::connect(&global, &GlobalService::runningChanged, context, check);
-    QObject::connect(&global, &GlobalService::onlineChanged, context, check);
+    QObject::connect(&node, &NodeState::runningChanged, context, check);
+    QObject::connect(&node, &NodeState::onlineChanged, context, check);
 }
 
 // Hands each line of the standard input (trimmed, empty ones too) to `handle`, on the event
