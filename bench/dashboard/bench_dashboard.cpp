@@ -3,10 +3,11 @@
 // strip, stopped with the notice scrolling, the same client once its window is taken off the
 // screen as the tray's hide does, and online with the banner dialog open over the dashboard (as
 // at a run's first banner check, until the member closes it). For each state: the CPU the client used (% of
-// one core), the frames its window drew a second, the pixels its scene repainted a second, and the ticks of
-// its animation clock. The baseline, measured in the same run, is startup_floor --marquee: a bare window of
-// the same size and renderer with nothing in it but the notice line stepping at 30 px/s; each state's CPU is
-// also given as a ratio to it.
+// one core), the frames its window drew a second, the pixels its scene repainted a second, the ticks of
+// its animation clock, and the CPU its renderer spent drawing (ms a second: painting alone, without the
+// engine's work or the machine's load in it, unlike the process's CPU). The baseline, measured in the same
+// run, is startup_floor --marquee: a bare window of the same size and renderer with nothing in it but the
+// notice line stepping at 30 px/s; each state's CPU is also given as a ratio to it.
 //
 // Frames, repainted pixels and ticks do not depend on how loaded the machine is (a starved
 // machine only draws fewer); CPU does, somewhat, and its ratio to the floor less so, as both
@@ -40,6 +41,7 @@ struct Sample {
     double framesPerSecond = 0;
     double kpxPerSecond = 0; // thousands of pixels repainted a second
     double ticksPerSecond = 0;
+    double drawingMsPerSecond = 0; // CPU ms the renderer spent drawing, a second
 };
 
 // Reads and drops the program's output for `ms`.
@@ -59,9 +61,10 @@ std::optional<std::vector<double>> counts(Marked &client) {
     if (!line)
         return std::nullopt;
     const QList<QByteArray> parts = line->split(' ');
-    if (parts.size() < 4)
+    if (parts.size() < 5)
         return std::nullopt;
-    return std::vector<double>{parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
+    return std::vector<double>{parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble(),
+                               parts[4].toDouble()};
 }
 
 // One state: a few seconds for its first frames and chores, then `seconds` measured.
@@ -83,12 +86,14 @@ std::optional<Sample> measure(Marked &program, const char *state, int settle, in
         sample.framesPerSecond = (*c)[0] / elapsed;
         sample.kpxPerSecond = (*c)[1] / 1000.0 / elapsed;
         sample.ticksPerSecond = (*c)[2] / elapsed;
+        sample.drawingMsPerSecond = (*c)[3] / 1000.0 / elapsed;
     }
     if (counted)
         std::printf(
-            "%s, over %d s: %.2f %% of a core, %.1f frames/s, %.0f kpx/s repainted, %.1f clock ticks/s\n",
+            "%s, over %d s: %.2f %% of a core, %.1f frames/s, %.0f kpx/s repainted, %.1f clock ticks/s, "
+            "%.2f ms/s drawing\n",
             state, seconds, sample.cpuPercent, sample.framesPerSecond, sample.kpxPerSecond,
-            sample.ticksPerSecond);
+            sample.ticksPerSecond, sample.drawingMsPerSecond);
     else
         std::printf("%s, over %d s: %.2f %% of a core\n", state, seconds, sample.cpuPercent);
     std::fflush(stdout);
@@ -227,5 +232,10 @@ int main(int argc, char *argv[]) {
                       "<=", row.vsFloor);
         bench::figure((name + "_cpu_percent").c_str(), row.sample.cpuPercent, "%", "<", row.cpu);
     }
+    // The drawing under the banner dialog against the same dashboard without it, both online, in
+    // the same run: the dialog's slides and the dashboard's animations seen through its dimmed
+    // layer cost their own pictures, not the whole stack beneath them again.
+    bench::figure("dashboard.online_banner_dialog_drawing_vs_online",
+                  banners->drawingMsPerSecond / std::max(0.01, online->drawingMsPerSecond), "x", "<=", 2);
     return 0;
 }
