@@ -4,11 +4,13 @@
 // "mark node-reconnecting" (running, not online), "mark node-stopped", and "mark notice-shown"
 // once the dashboard's notice strip holds a text notice.
 //
-// A line "frames" answers "frames <n> <pixels> <ticks> <drawing µs>": the frames the window drew,
-// the pixels the scene's software renderer repainted in them, the ticks of the window's animation
-// clock, and the CPU time the renderer's thread spent drawing those frames (between the window's
-// beforeRendering and afterRendering: painting only, not the node's engine or the program's other
-// work), each since the previous "frames" (the first one starts the count).
+// A line "frames" answers "frames <n> <pixels> <ticks> <drawing µs> <window thread µs>": the frames
+// the window drew, the pixels the scene's software renderer repainted in them, the ticks of the
+// window's animation clock, the CPU time the renderer's thread spent drawing those frames (between
+// the window's beforeRendering and afterRendering: painting only), and the CPU time of the window's
+// own thread (the drawing, the scene's animations and bindings, timers; not the node's engine,
+// which works on threads of its own), each since the previous "frames" (the first one starts the
+// count).
 #include "ClientDriver.h"
 
 #include "kit/FrameTick.h"
@@ -104,7 +106,7 @@ int main(int argc, char *argv[]) {
 
         bench::readCommands(&app, [&root](const QByteArray &line) {
             if (line == "frames") {
-                static qint64 frames = 0, lastTicks = FrameTick::ticks();
+                static qint64 frames = 0, lastTicks = FrameTick::ticks(), lastThreadNs = threadCpuNs();
                 static QQuickWindow *counted = nullptr;
                 if (counted == nullptr && root.window() != nullptr) {
                     counted = root.window();
@@ -125,9 +127,12 @@ int main(int argc, char *argv[]) {
                         Qt::DirectConnection);
                 }
                 const qint64 ticks = FrameTick::ticks();
-                std::fprintf(stderr, "frames %lld %lld %lld %lld\n", static_cast<long long>(frames),
+                const qint64 threadNs = threadCpuNs();
+                std::fprintf(stderr, "frames %lld %lld %lld %lld %lld\n", static_cast<long long>(frames),
                              static_cast<long long>(repainted), static_cast<long long>(ticks - lastTicks),
-                             static_cast<long long>(drawingNs.load() / 1000));
+                             static_cast<long long>(drawingNs.load() / 1000),
+                             static_cast<long long>((threadNs - lastThreadNs) / 1000));
+                lastThreadNs = threadNs;
                 std::fflush(stderr);
                 frames = 0;
                 repainted = 0;
