@@ -17,7 +17,7 @@
 #include "pages/home/notices/DialogNoticeHelper.h"
 #include "pages/setting/storage/PageSettingStorageLogic.h"
 #include "services/GlobalService.h"
-#include "services/NodeAction.h"
+#include "services/NodeLife.h"
 #include "services/UpdateAppDialog.h"
 #include "startup/StateMyApp.h"
 
@@ -53,10 +53,13 @@ bool openRail(QQuickWindow *window, int index) {
     return state != nullptr && QMetaObject::invokeMethod(state, "onRailClick", Q_ARG(int, index));
 }
 
-QCoro::Task<> nodeAction(NodeAction::Kind kind) {
-    const bool verified = co_await NodeAction::run(kind);
-    say(kind == NodeAction::Start ? (verified ? "started" : "start-failed")
-                                  : (verified ? "stopped" : "stop-failed"));
+// A start or stop as the command line asks it: through the node's one path, waiting its turn.
+QCoro::Task<> nodeAction(bool start) {
+    NodeLife &life = NodeLife::instance();
+    const NodeOutcome outcome =
+        start ? co_await life.start(NodeActor::Queued) : co_await life.stop(NodeActor::Queued);
+    const bool verified = outcome.reached();
+    say(start ? (verified ? "started" : "start-failed") : (verified ? "stopped" : "stop-failed"));
 }
 
 // One pass over the window: pages, panes and dialogs, each opened and closed again.
@@ -142,9 +145,9 @@ int main(int argc, char *argv[]) {
 
         bench::readCommands(&app, [&root](const QByteArray &line) {
             if (line == "start") {
-                nodeAction(NodeAction::Start);
+                nodeAction(true);
             } else if (line == "stop") {
-                nodeAction(NodeAction::Stop);
+                nodeAction(false);
             } else if (line == "tour") {
                 tour(QPointer<StateMyApp>(&root));
             } else if (line == "hide") {
