@@ -3,10 +3,12 @@
 // strip, stopped with the notice scrolling, the same client once its window is taken off the
 // screen as the tray's hide does, and online with the banner dialog open over the dashboard (as
 // at a run's first banner check, until the member closes it). For each state: the CPU the client used (% of
-// one core), the frames its window drew a second, the pixels its scene repainted a second, and the ticks of
-// its animation clock. The baseline, measured in the same run, is startup_floor --marquee: a bare window of
-// the same size and renderer with nothing in it but the notice line stepping at 30 px/s; each state's CPU is
-// also given as a ratio to it.
+// one core), the frames its window drew a second, the pixels its scene repainted a second, the ticks of
+// its animation clock, the CPU its renderer spent drawing (ms a second: painting alone), and the CPU of the
+// window's own thread (drawing, the scene's animations, bindings and timers): neither counts the engine's
+// threads, which the process's CPU does. The baseline, measured in the same
+// run, is startup_floor --marquee: a bare window of the same size and renderer with nothing in it but the
+// notice line stepping at 30 px/s; each state's CPU is also given as a ratio to it.
 //
 // Frames, repainted pixels and ticks do not depend on how loaded the machine is (a starved
 // machine only draws fewer); CPU does, somewhat, and its ratio to the floor less so, as both
@@ -20,10 +22,13 @@
 #include "BenchCommon.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 // Last: it brings the X11 headers and their macros.
@@ -40,7 +45,45 @@ struct Sample {
     double framesPerSecond = 0;
     double kpxPerSecond = 0; // thousands of pixels repainted a second
     double ticksPerSecond = 0;
+    double drawingMsPerSecond = 0;  // CPU ms the renderer spent drawing, a second
+    double windowThreadPercent = 0; // CPU of the window's own thread, % of a core
 };
+
+// CPU seconds each thread of the process has used, summed by thread name (/proc/<pid>/task).
+std::map<QByteArray, double> threadSeconds(qint64 pid) {
+    std::map<QByteArray, double> seconds;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (open < 0 || close < open || fields.size() < 13)
+            continue;
+        seconds[text.mid(open + 1, close - open - 1)] +=
+            (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
+}
+
+// The threads that used at least 0.1 % of a core between two looks, busiest first.
+void printThreads(const std::map<QByteArray, double> &before, const std::map<QByteArray, double> &after,
+                  double elapsed) {
+    std::vector<std::pair<double, QByteArray>> busy;
+    for (const auto &[name, seconds] : after) {
+        const auto was = before.find(name);
+        const double percent = (seconds - (was == before.end() ? 0 : was->second)) / elapsed * 100.0;
+        if (percent >= 0.1)
+            busy.emplace_back(percent, name);
+    }
+    std::sort(busy.rbegin(), busy.rend());
+    std::printf("  by thread:");
+    for (const auto &[percent, name] : busy)
+        std::printf(" %s %.2f %%", name.constData(), percent);
+    std::printf("\n");
+}
 
 // Reads and drops the program's output for `ms`.
 void idle(Marked &program, qint64 ms) {
@@ -59,9 +102,10 @@ std::optional<std::vector<double>> counts(Marked &client) {
     if (!line)
         return std::nullopt;
     const QList<QByteArray> parts = line->split(' ');
-    if (parts.size() < 4)
+    if (parts.size() < 6)
         return std::nullopt;
-    return std::vector<double>{parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
+    return std::vector<double>{parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble(),
+                               parts[4].toDouble(), parts[5].toDouble()};
 }
 
 // One state: a few seconds for its first frames and chores, then `seconds` measured.
@@ -70,6 +114,7 @@ std::optional<Sample> measure(Marked &program, const char *state, int settle, in
     if (counted && !counts(program))
         return std::nullopt;
     const double start = cpuSeconds(program.pid());
+    const auto threadsBefore = threadSeconds(program.pid());
     QElapsedTimer clock;
     clock.start();
     idle(program, seconds * 1000LL);
@@ -83,14 +128,18 @@ std::optional<Sample> measure(Marked &program, const char *state, int settle, in
         sample.framesPerSecond = (*c)[0] / elapsed;
         sample.kpxPerSecond = (*c)[1] / 1000.0 / elapsed;
         sample.ticksPerSecond = (*c)[2] / elapsed;
+        sample.drawingMsPerSecond = (*c)[3] / 1000.0 / elapsed;
+        sample.windowThreadPercent = (*c)[4] / 10000.0 / elapsed;
     }
     if (counted)
         std::printf(
-            "%s, over %d s: %.2f %% of a core, %.1f frames/s, %.0f kpx/s repainted, %.1f clock ticks/s\n",
+            "%s, over %d s: %.2f %% of a core, %.1f frames/s, %.0f kpx/s repainted, %.1f clock ticks/s, "
+            "%.2f ms/s drawing, window thread %.2f %% of a core\n",
             state, seconds, sample.cpuPercent, sample.framesPerSecond, sample.kpxPerSecond,
-            sample.ticksPerSecond);
+            sample.ticksPerSecond, sample.drawingMsPerSecond, sample.windowThreadPercent);
     else
         std::printf("%s, over %d s: %.2f %% of a core\n", state, seconds, sample.cpuPercent);
+    printThreads(threadsBefore, threadSeconds(program.pid()), elapsed);
     std::fflush(stdout);
     return sample;
 }
@@ -227,5 +276,12 @@ int main(int argc, char *argv[]) {
                       "<=", row.vsFloor);
         bench::figure((name + "_cpu_percent").c_str(), row.sample.cpuPercent, "%", "<", row.cpu);
     }
+    // The drawing under the banner dialog against the same dashboard without it, both online, in
+    // the same run: the dialog's slides and the dashboard's animations seen through its dimmed
+    // layer cost their own pictures, not the whole stack beneath them again.
+    bench::figure("dashboard.online_banner_dialog_window_thread_vs_online",
+                  banners->windowThreadPercent / std::max(0.01, online->windowThreadPercent), "x", "<=", 2);
+    bench::figure("dashboard.online_banner_dialog_drawing_vs_online",
+                  banners->drawingMsPerSecond / std::max(0.01, online->drawingMsPerSecond), "x", "<=", 2);
     return 0;
 }

@@ -4,9 +4,13 @@
 // "mark node-reconnecting" (running, not online), "mark node-stopped", and "mark notice-shown"
 // once the dashboard's notice strip holds a text notice.
 //
-// A line "frames" answers "frames <n> <pixels> <ticks>": the frames the window drew, the pixels
-// the scene's software renderer repainted in them, and the ticks of the window's animation clock,
-// each since the previous "frames" (the first one starts the count).
+// A line "frames" answers "frames <n> <pixels> <ticks> <drawing µs> <window thread µs>": the frames
+// the window drew, the pixels the scene's software renderer repainted in them, the ticks of the
+// window's animation clock, the CPU time the renderer's thread spent drawing those frames (between
+// the window's beforeRendering and afterRendering: painting only), and the CPU time of the window's
+// own thread (the drawing, the scene's animations and bindings, timers; not the node's engine,
+// which works on threads of its own), each since the previous "frames" (the first one starts the
+// count).
 #include "ClientDriver.h"
 
 #include "kit/FrameTick.h"
@@ -23,7 +27,9 @@
 #include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 
 #include "startup/QmlPlugins.h"
 
@@ -36,6 +42,14 @@ constexpr char kRenderCategory[] = "qt.scenegraph.softwarecontext.renderer";
 QtMessageHandler previousHandler = nullptr;
 QLoggingCategory::CategoryFilter previousFilter = nullptr;
 qint64 repainted = 0;
+std::atomic<qint64> drawingNs{0};
+
+// CPU time of the calling thread, ns.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 qint64 regionPixels(const QString &message) {
     static const QRegularExpression rect(QStringLiteral("(\\d+),(\\d+) (\\d+)x(\\d+)"));
@@ -92,18 +106,37 @@ int main(int argc, char *argv[]) {
 
         bench::readCommands(&app, [&root](const QByteArray &line) {
             if (line == "frames") {
-                static qint64 frames = 0, lastTicks = FrameTick::ticks();
+                static qint64 frames = 0, lastTicks = FrameTick::ticks(), lastThreadNs = threadCpuNs();
                 static QQuickWindow *counted = nullptr;
                 if (counted == nullptr && root.window() != nullptr) {
                     counted = root.window();
                     QObject::connect(counted, &QQuickWindow::frameSwapped, counted, [] { ++frames; });
+                    // On the renderer's thread, as it draws (the software render loop draws on the
+                    // window's own thread).
+                    static thread_local qint64 drawingSince = 0;
+                    QObject::connect(
+                        counted, &QQuickWindow::beforeRendering, counted,
+                        [] { drawingSince = threadCpuNs(); }, Qt::DirectConnection);
+                    QObject::connect(
+                        counted, &QQuickWindow::afterRendering, counted,
+                        [] {
+                            if (drawingSince > 0)
+                                drawingNs += threadCpuNs() - drawingSince;
+                            drawingSince = 0;
+                        },
+                        Qt::DirectConnection);
                 }
                 const qint64 ticks = FrameTick::ticks();
-                std::fprintf(stderr, "frames %lld %lld %lld\n", static_cast<long long>(frames),
-                             static_cast<long long>(repainted), static_cast<long long>(ticks - lastTicks));
+                const qint64 threadNs = threadCpuNs();
+                std::fprintf(stderr, "frames %lld %lld %lld %lld %lld\n", static_cast<long long>(frames),
+                             static_cast<long long>(repainted), static_cast<long long>(ticks - lastTicks),
+                             static_cast<long long>(drawingNs.load() / 1000),
+                             static_cast<long long>((threadNs - lastThreadNs) / 1000));
+                lastThreadNs = threadNs;
                 std::fflush(stderr);
                 frames = 0;
                 repainted = 0;
+                drawingNs = 0;
                 lastTicks = ticks;
                 return;
             }

@@ -2,10 +2,11 @@
 // time from process start to the splash's first frame and to the home page, resident memory
 // after an idle time, CPU use while the window is hidden, and CPU use while the window is
 // visible and unchanging on the home page: node stopped, online, and reconnecting (the local
-// network stopped under a running node). The visible figures come from bench_client, the
-// client with a driver on its standard input that presses Start and reports the node's state. Times are taken
-// by this program's clock, from just before the process is started to the moment its mark line arrives
-// (HALVO_STARTUP_MARKS=1). Several runs each, medians quoted; the first run of each program
+// network stopped under a running node), with the network's seed banners, so the online figure is
+// the dashboard under the banner dialog with its carousel sliding. The visible figures come from
+// bench_client, the client with a driver on its standard input that presses Start and reports the node's
+// state. Times are taken by this program's clock, from just before the process is started to the moment its
+// mark line arrives (HALVO_STARTUP_MARKS=1). Several runs each, medians quoted; the first run of each program
 // only warms the caches.
 //
 // Last, the CPU of the home page while its notice strip scrolls a text notice (no banner dialog
@@ -238,7 +239,11 @@ int main(int argc, char *argv[]) {
     const auto notice = noticeCpu();
     if (!notice)
         return 1;
-    devnet.control("/control/ads", "{\"reset\":true}"); // the seed lists again for the states below
+    // The seed lists again for the states below: with banners, so the banner dialog opens over the
+    // dashboard at the client's first banner check and stays open (no one closes it); the online
+    // figure is the dashboard under that dialog, its carousel sliding. bench_dashboard measures the
+    // same dashboard online without banners beside it.
+    devnet.control("/control/ads", "{\"reset\":true}");
 
     // The visible window, unchanging, in each state of the node.
     const QString driven = QDir(binDir).filePath(QStringLiteral("bench_client"));
@@ -273,7 +278,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "the node did not come online\n");
         return 1;
     }
-    const double onlineCpu = visibleCpu("node online");
+    const double onlineCpu = visibleCpu("node online, banner dialog open (the network's seed banners)");
     d.forgetMarks();
     devnet.stop();
     if (!d.waitMark("node-reconnecting", 300000)) {
