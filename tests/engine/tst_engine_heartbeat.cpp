@@ -2,6 +2,7 @@
 // answer in a given shape: only an answer that says the node is online makes it online; any
 // other answer with code 0 leaves it running, not online, with nothing to show the member.
 #include "DevnetProcess.h"
+#include "EngineCalls.h"
 #include "nodecore.h"
 
 #include <QDir>
@@ -17,20 +18,8 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-ojson callJson(const std::string &method, const ojson &params) {
-    ojson req;
-    req["method"] = method;
-    req["JSONParams"] = params.is_null() ? std::string() : params.dump();
-    std::string text = req.dump();
-    char *reply = JSONCall(text.data());
-    const ojson out = ojson::parse(reply);
-    FreeCString(reply);
-    return out;
-}
-
-ojson stateData() {
-    return ojson::parse(callJson("state", nullptr)["data"].get<std::string>());
-}
+using EngineCalls::callJson;
+using EngineCalls::stateData;
 
 bool online() {
     return stateData()["online"].get<bool>();

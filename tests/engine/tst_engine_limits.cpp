@@ -4,6 +4,7 @@
 // 1 MiB) so that seconds of serving tell the rate. Rates are figures: the upper bound is the
 // limit itself plus 10 % (noise only slows a transfer), the lower bound is generous.
 #include "DevnetProcess.h"
+#include "EngineCalls.h"
 #include "nodecore.h"
 
 #include <QDateTime>
@@ -27,19 +28,11 @@ namespace {
 constexpr qint64 kGb = 1 << 20;    // HALVO_ENGINE_GB_BYTES
 constexpr qint64 kMb = 256 * 1024; // HALVO_ENGINE_MB_BYTES
 
-ojson callJson(const std::string &method, const ojson &params) {
-    ojson req;
-    req["method"] = method;
-    req["JSONParams"] = params.is_null() ? std::string() : params.dump();
-    std::string text = req.dump();
-    char *reply = JSONCall(text.data());
-    const ojson out = ojson::parse(reply);
-    FreeCString(reply);
-    return out;
-}
+using EngineCalls::callJson;
+using EngineCalls::stateData;
 
 bool online() {
-    return ojson::parse(callJson("state", nullptr)["data"].get<std::string>())["online"].get<bool>();
+    return stateData()["online"].get<bool>();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // contributed size, the download throttle, free-up once a day, measuring access points and
 // installer downloads.
 #include "DevnetProcess.h"
+#include "EngineCalls.h"
 #include "nodecore.h"
 
 #include <QCryptographicHash>
@@ -27,20 +28,8 @@ namespace {
 constexpr qint64 kGb = 1 << 20;    // a "gigabyte" of this test (HALVO_ENGINE_GB_BYTES)
 constexpr qint64 kMb = 256 * 1024; // a "megabyte" of this test (HALVO_ENGINE_MB_BYTES)
 
-ojson callJson(const std::string &method, const ojson &params) {
-    ojson req;
-    req["method"] = method;
-    req["JSONParams"] = params.is_null() ? std::string() : params.dump();
-    std::string text = req.dump();
-    char *reply = JSONCall(text.data());
-    const ojson out = ojson::parse(reply);
-    FreeCString(reply);
-    return out;
-}
-
-ojson stateData() {
-    return ojson::parse(callJson("state", nullptr)["data"].get<std::string>());
-}
+using EngineCalls::callJson;
+using EngineCalls::stateData;
 
 // "hv" and the first 40 hex digits of the SHA-256 of the file's bytes: the id that names them.
 QString contentIdOfFile(const QString &path) {
