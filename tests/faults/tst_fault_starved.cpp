@@ -75,6 +75,18 @@ void closeAll(std::vector<int> &fds) {
     fds.clear();
 }
 
+// Opens `count` connections to the socket at `path` that send nothing, adding them to `held`;
+// the reason the first one failed, empty when all were made.
+QString holdConnections(const QString &path, int count, std::vector<int> &held) {
+    for (int i = 0; i < count; ++i) {
+        const int fd = holdConnection(path);
+        if (fd < 0)
+            return QStringLiteral("connection %1 failed: %2").arg(i).arg(qt_error_string(errno));
+        held.push_back(fd);
+    }
+    return {};
+}
+
 // How many of `fds` the other side has closed.
 int closedByPeer(const std::vector<int> &fds) {
     std::vector<pollfd> polls;
@@ -192,14 +204,9 @@ void TestFaultStarved::heldConnectionsLeaveTheSocketAnswering() {
     QVERIFY(!path.isEmpty());
 
     std::vector<int> held;
-    for (int i = 0; i < 1100; ++i) {
-        const int fd = holdConnection(path);
-        if (fd < 0) {
-            const int error = errno;
-            closeAll(held);
-            QFAIL(qPrintable(QStringLiteral("connection %1 failed: %2").arg(i).arg(qt_error_string(error))));
-        }
-        held.push_back(fd);
+    if (const QString failure = holdConnections(path, 1100, held); !failure.isEmpty()) {
+        closeAll(held);
+        QFAIL(qPrintable(failure));
     }
     // Still held on this side, the socket answers.
     const QJsonObject reply = status(home);
@@ -225,10 +232,9 @@ void TestFaultStarved::silentCallersAreClosed() {
 
     // Fewer than the instance holds at once: only the idle limit closes them.
     std::vector<int> held;
-    for (int i = 0; i < 40; ++i) {
-        const int fd = holdConnection(path);
-        QVERIFY(fd >= 0);
-        held.push_back(fd);
+    if (const QString failure = holdConnections(path, 40, held); !failure.isEmpty()) {
+        closeAll(held);
+        QFAIL(qPrintable(failure));
     }
     QDeadlineTimer deadline(30000);
     while (closedByPeer(held) < int(held.size()) && !deadline.hasExpired())
