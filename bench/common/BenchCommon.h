@@ -5,9 +5,12 @@
 //   BENCH <figure> <value> <unit> target <op><number> PASS|MISS
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -40,6 +43,25 @@ inline bool figure(const char *name, double value, const char *unit, const char 
     std::printf("BENCH %s %.2f %s target %s%g %s\n", name, value, unit, op, target, pass ? "PASS" : "MISS");
     std::fflush(stdout);
     return pass;
+}
+
+// Without a display, runs this program again on a virtual one (xvfb-run, 1280x840), marking the
+// second run with the environment variable `marker` so that it does not try again; ends the
+// process when xvfb-run cannot be started. Returns when there is a display.
+inline void needDisplay(int argc, char *argv[], const char *marker) {
+    const char *display = std::getenv("DISPLAY");
+    const char *again = std::getenv(marker);
+    if ((display != nullptr && *display != '\0') || (again != nullptr && *again != '\0'))
+        return;
+    setenv(marker, "1", 1);
+    std::vector<char *> args{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                             const_cast<char *>("-s"), const_cast<char *>("-screen 0 1280x840x24")};
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+    std::fprintf(stderr, "no display, and xvfb-run could not be started\n");
+    std::exit(1);
 }
 
 } // namespace bench

@@ -164,18 +164,7 @@ bool startNode(Marked &client) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // Without a display, run again on a virtual one.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("BENCH_DASHBOARD_XVFB")) {
-        qputenv("BENCH_DASHBOARD_XVFB", "1");
-        std::vector<char *> args{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
-                                 const_cast<char *>("-s"), const_cast<char *>("-screen 0 1280x840x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::fprintf(stderr, "no display, and xvfb-run could not be started\n");
-        return 1;
-    }
+    bench::needDisplay(argc, argv, "BENCH_DASHBOARD_XVFB");
 
     QCoreApplication app(argc, argv);
     const QString binDir = QCoreApplication::applicationDirPath();

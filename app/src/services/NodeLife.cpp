@@ -133,42 +133,32 @@ void NodeLife::_endTurn() {
 }
 
 QCoro::Task<NodeOutcome> NodeLife::start(NodeActor actor, QString waitingText) {
-    NodeOutcome refusal;
-    if (!co_await _takeTurn(actor, &refusal))
-        co_return refusal;
-    NodeOutcome outcome;
-    try {
-        outcome = co_await _runStart(waitingText);
-    } catch (const std::exception &error) {
-        outcome.why = QString::fromUtf8(error.what());
-    }
-    _endTurn();
-    co_return outcome;
+    const Action action = [this, waitingText] { return _runStart(waitingText); };
+    co_return co_await _inTurn(actor, action);
 }
 
 QCoro::Task<NodeOutcome> NodeLife::stop(NodeActor actor, QString waitingText) {
-    NodeOutcome refusal;
-    if (!co_await _takeTurn(actor, &refusal))
-        co_return refusal;
-    NodeOutcome outcome;
-    try {
-        outcome = co_await _runStop(waitingText, true);
-    } catch (const std::exception &error) {
-        outcome.why = QString::fromUtf8(error.what());
-    }
-    _endTurn();
-    co_return outcome;
+    const Action action = [this, waitingText] { return _runStop(waitingText, true); };
+    co_return co_await _inTurn(actor, action);
 }
 
 QCoro::Task<NodeOutcome> NodeLife::restart(NodeActor actor, QString waitingText) {
+    const Action action = [this, waitingText] { return _runRestart(waitingText); };
+    co_return co_await _inTurn(actor, action);
+}
+
+QCoro::Task<NodeOutcome> NodeLife::apply(NodeActor actor, Change change, Then then, QString waitingText) {
+    const Action action = [this, change, then, waitingText] { return _runApply(change, then, waitingText); };
+    co_return co_await _inTurn(actor, action);
+}
+
+QCoro::Task<NodeOutcome> NodeLife::_inTurn(NodeActor actor, Action action) {
     NodeOutcome refusal;
     if (!co_await _takeTurn(actor, &refusal))
         co_return refusal;
     NodeOutcome outcome;
     try {
-        _setActivity(NodeState::Restarting);
-        const WaitingShown shown(waitingText);
-        outcome = co_await _restartRounds(&_bridge());
+        outcome = co_await action();
     } catch (const std::exception &error) {
         outcome.why = QString::fromUtf8(error.what());
     }
@@ -176,24 +166,21 @@ QCoro::Task<NodeOutcome> NodeLife::restart(NodeActor actor, QString waitingText)
     co_return outcome;
 }
 
-QCoro::Task<NodeOutcome> NodeLife::apply(NodeActor actor, Change change, Then then, QString waitingText) {
-    NodeOutcome refusal;
-    if (!co_await _takeTurn(actor, &refusal))
-        co_return refusal;
+QCoro::Task<NodeOutcome> NodeLife::_runRestart(QString waitingText) {
+    _setActivity(NodeState::Restarting);
+    const WaitingShown shown(waitingText);
+    co_return co_await _restartRounds(&_bridge());
+}
+
+QCoro::Task<NodeOutcome> NodeLife::_runApply(Change change, Then then, QString waitingText) {
+    _setActivity(NodeState::Applying);
+    bool changed = true;
+    if (change)
+        changed = co_await change();
+    if (changed)
+        co_return co_await _bringUp(then, waitingText);
     NodeOutcome outcome;
-    try {
-        _setActivity(NodeState::Applying);
-        bool changed = true;
-        if (change)
-            changed = co_await change();
-        if (changed)
-            outcome = co_await _bringUp(then, waitingText);
-        else
-            outcome.changed = false;
-    } catch (const std::exception &error) {
-        outcome.why = QString::fromUtf8(error.what());
-    }
-    _endTurn();
+    outcome.changed = false;
     co_return outcome;
 }
 

@@ -103,6 +103,13 @@ public:
     static constexpr int restartPauseMs = 2000;
 
 private:
+    // One action on the node, carried out once it has the turn.
+    using Action = std::function<QCoro::Task<NodeOutcome>()>;
+    // Takes the turn (or answers the refusal), carries `action` out and gives the turn back; a
+    // failure of the bridge becomes a Failed outcome with its text.
+    QCoro::Task<NodeOutcome> _inTurn(NodeActor actor, Action action);
+    QCoro::Task<NodeOutcome> _runRestart(QString waitingText);
+    QCoro::Task<NodeOutcome> _runApply(Change change, Then then, QString waitingText);
     // Waits for (or is refused) the turn; true when the caller now holds it.
     QCoro::Task<bool> _takeTurn(NodeActor actor, NodeOutcome *refusal);
     void _endTurn();
